@@ -68,8 +68,8 @@ int wmain(int argc, wchar_t** argv) {
 
   tk::Application().Initialize();
   TShredder engine;
-  engine.SetIntMethod(smZeros);
-  engine.SetIntPasses(1);
+  engine.SetMethod(smZeros);
+  engine.SetPasses(1);
   if (!MakeFile(path, size)) {
     std::fwprintf(stderr, L"cannot create %ls\n", path.c_str());
     return 1;

@@ -1,8 +1,8 @@
 // Registry entries of the shell integration.
 #include "app/ShellEntries.h"
 
-#include "dialogs/MessageDlg.h"
-#include "fsutil/VEKGeneral.h"
+#include "dialogs/MessageDialog.h"
+#include "fsutil/Text.h"
 #include "toolkit/Application.h"
 #include "toolkit/Handles.h"
 
@@ -40,7 +40,7 @@ void AddRunEntry(const std::wstring& name, const std::wstring& data) {
 void RemoveRunEntry(const std::wstring& name) {
   tk::UniqueRegKey key;
   if (::RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_SET_VALUE, key.Put()) != ERROR_SUCCESS) {
-    vek::ShowMessageDialog(vek::TranslateText(L"Key not found"), vek::mtCustom, vek::Buttons({vek::mbOK}), 0);
+    dialogs::ShowMessageDialog(fsutil::TranslateText(L"Key not found"), dialogs::mtCustom, dialogs::Buttons({dialogs::mbOK}), 0);
     return;
   }
   ::RegDeleteValueW(key.Get(), name.c_str());

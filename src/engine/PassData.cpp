@@ -10,7 +10,7 @@ namespace {
 
 struct TMethodInfo {
   const wchar_t* title;
-  int passes;  // -1: IntPasses
+  int passes;  // -1: Passes
 };
 
 constexpr TMethodInfo kMethods[] = {

@@ -9,7 +9,7 @@
 
 std::wstring MethodDisplayName(TShredMethod method);
 
-// The fixed pass count of a method, or -1 where the engine's IntPasses applies.
+// The fixed pass count of a method, or -1 where the engine's Passes applies.
 int MethodPassTableValue(TShredMethod method);
 
 // "1.40" (with the given decimal separator) + yyyymmddhhnnss.

@@ -1,20 +1,22 @@
 // Files and folders: in-place overwrite, obscuring removal, tree walks, external hand-over.
-#include "dialogs/VEKProgressDlg.h"
+#include "dialogs/ProgressDialog.h"
 #include "engine/PassData.h"
 #include "engine/ShredErrors.h"
 #include "engine/ShredExternal.h"
 #include "engine/ShredRandom.h"
 #include "engine/Shredder.h"
-#include "fsutil/VEKDirIterator_U.h"
-#include "fsutil/VEKFileIterator_U.h"
-#include "fsutil/VEKGeneral.h"
+#include "fsutil/DirIterator.h"
+#include "fsutil/FileIterator.h"
+#include "fsutil/Paths.h"
+#include "fsutil/SystemInfo.h"
+#include "fsutil/Text.h"
 #include "toolkit/Application.h"
 #include "toolkit/Handles.h"
 
 #include <algorithm>
 #include <memory>
 
-using vek::TVEKProgressDialog;
+using dialogs::TProgressDialog;
 
 namespace {
 
@@ -73,7 +75,7 @@ bool TShredder::EventCancelled() {
   return userCancelled;
 }
 
-void TShredder::CheckCancel(TVEKProgressDialog* own, TVEKProgressDialog* outer) {
+void TShredder::CheckCancel(TProgressDialog* own, TProgressDialog* outer) {
   if ((own && own->Cancel) || (outer && outer->Cancel) || EventCancelled()) throw EShredCancelled();
 }
 
@@ -103,9 +105,9 @@ TShredOutcome TShredder::DestroyFileOrDir(const std::wstring& path, bool segment
   if (attr != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(path.c_str(), attr & ~kAttrRoHiddenSystem);
   // A path that does not exist takes the folder route too, and fails there.
   if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) return DestroyDirTree(path, silent);
-  const std::wstring shortPath = vek::ShortPathOf(path);
-  if (FFileDirUseInt) return OverwriteTarget(shortPath, segmentOnly, silent, nullptr, keepFile);
-  LaunchExternal(FormatExternalCommand(FExtFileExe, shortPath), kShowMinimized);
+  const std::wstring shortPath = fsutil::ShortPathOf(path);
+  if (FUseBuiltInShredder) return OverwriteTarget(shortPath, segmentOnly, silent, nullptr, keepFile);
+  LaunchExternal(FormatExternalCommand(FExternalFileCommand, shortPath), kShowMinimized);
   return soCompleted;
 }
 
@@ -139,7 +141,7 @@ namespace {
 bool DeviceSize(const std::wstring& path, int64_t& size) {
   PARTITION_INFORMATION info{};
   const std::wstring volume = std::wstring(L"\\\\.\\") + TShredder::DeviceDriveLetter(path) + L":";
-  if (!vek::GetPartitionInformation(volume, info)) return false;
+  if (!fsutil::GetPartitionInformation(volume, info)) return false;
   size = info.PartitionLength.QuadPart;
   return true;
 }
@@ -147,7 +149,7 @@ bool DeviceSize(const std::wstring& path, int64_t& size) {
 }  // namespace
 
 TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentOnly, bool silent,
-                                         TVEKProgressDialog* outerProgress, bool keepFile) {
+                                         TProgressDialog* outerProgress, bool keepFile) {
   bool failed = false;
   bool cancelled = false;
   const uint32_t cluster = QueryClusterSize(path);
@@ -177,16 +179,16 @@ TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentO
           uint64_t start = 0;
           int64_t count = size;
           if (segmentOnly) {
-            start = FIntSegmentOffset;
-            count = std::min<int64_t>(size - static_cast<int64_t>(FIntSegmentOffset),
-                                      static_cast<int64_t>(FIntSegmentLength));
+            start = FSegmentOffset;
+            count = std::min<int64_t>(size - static_cast<int64_t>(FSegmentOffset),
+                                      static_cast<int64_t>(FSegmentLength));
           }
           progress->Seti64Min(0);
           progress->Seti64Max(count);
-          const std::wstring title = FOnOverwriteDataReq ? vek::TranslateText(L"Custom") : MethodDisplayName(FIntMethod);
+          const std::wstring title = FOnOverwriteDataRequest ? fsutil::TranslateText(L"Custom") : MethodDisplayName(FMethod);
           TShredBlock block;
           for (int32_t pass = 1; pass <= totalPasses && !failed; ++pass) {
-            progress->SetTitle(vek::SubstituteParams(vek::TranslateText(L"Tamberlock (%1 pass %2/%3) %4"),
+            progress->SetTitle(fsutil::SubstituteParams(fsutil::TranslateText(L"Tamberlock (%1 pass %2/%3) %4"),
                                                      {title, pass, totalPasses, path}));
             progress->Seti64Position(0);
             if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, path, pass, totalPasses);
@@ -197,16 +199,16 @@ TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentO
               break;
             }
             int64_t remaining = count;
-            block.resize(static_cast<size_t>(std::max(FIntFileBufferSize, 0)));
-            if (!FOnOverwriteDataReq) failed = !FillPassBlock(pass, block);
+            block.resize(static_cast<size_t>(std::max(FFileBufferSize, 0)));
+            if (!FOnOverwriteDataRequest) failed = !FillPassBlock(pass, block);
             while (remaining > 0 && !failed) {
               progress->Seti64Position(progress->i64Max() - remaining);
               CheckCancel(progress.get(), outerProgress);
-              if (FOnOverwriteDataReq) {
-                block.resize(static_cast<size_t>(std::max(FIntFileBufferSize, 0)));
+              if (FOnOverwriteDataRequest) {
+                block.resize(static_cast<size_t>(std::max(FFileBufferSize, 0)));
                 failed = !FillPassBlock(pass, block);
               }
-              const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(remaining, FIntFileBufferSize));
+              const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(remaining, FFileBufferSize));
               DWORD written = 0;
               // A write that reports success but moves nothing would never end the pass.
               if (!failed && (chunk == 0 || !::WriteFile(h.Get(), block.data(), chunk, &written, nullptr) || written == 0))
@@ -226,7 +228,7 @@ TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentO
   }
   if (!keepFile) ObscureAndDelete(path);
   const TShredOutcome outcome = failed ? soFailed : cancelled ? soCancelled : soCompleted;
-  FLastIntShredResult = outcome;
+  FLastOverwriteOutcome = outcome;
   return outcome;
 }
 
@@ -280,7 +282,7 @@ TShredOutcome TShredder::ObscureAndDelete(const std::wstring& target) {
     const DWORD attr = ::GetFileAttributesW(finalName.c_str());
     if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) {
       TShredOutcome outcome = soCompleted;
-      vek::TVEKFileIterator entries;
+      fsutil::TFileIterator entries;
       entries.SetDirectory(finalName);
       entries.SetRecurseSubDirs(false);
       entries.SetIncludeDirNames(true);
@@ -295,7 +297,7 @@ TShredOutcome TShredder::ObscureAndDelete(const std::wstring& target) {
     }
     if (tk::UniqueKernelHandle h = OpenExclusive(finalName, false)) {
       if (SeekTo(h.Get(), 0)) ::SetEndOfFile(h.Get());
-      vek::SetFileTimesFromDosDateTime(h.Get(), kDos1980);
+      fsutil::SetFileTimesFromDosDateTime(h.Get(), kDos1980);
     }
     return ::DeleteFileW(finalName.c_str()) ? soCompleted : soFailed;
   } catch (...) {
@@ -307,13 +309,13 @@ TShredOutcome TShredder::ObscureAndDelete(const std::wstring& target) {
 
 TShredOutcome TShredder::DestroyDirTree(const std::wstring& path, bool silent) {
   TShredOutcome outcome = soCompleted;
-  if (!FFileDirUseInt && !FExtShredFilesThenDir && !FExtDirExe.empty()) {
-    LaunchExternal(FormatExternalCommand(FExtDirExe, vek::ShortPathOf(path)), kShowMinimized);
+  if (!FUseBuiltInShredder && !FExternalShredsFilesFirst && !FExternalFolderCommand.empty()) {
+    LaunchExternal(FormatExternalCommand(FExternalFolderCommand, fsutil::ShortPathOf(path)), kShowMinimized);
     return soCompleted;
   }
   {
     // Hidden and system folders belong to the tree too: their files are overwritten as well.
-    vek::TVEKFileIterator files;
+    fsutil::TFileIterator files;
     files.SetIncludeHiddenDirs(true);
     files.SetDirectory(path);
     files.SetRecurseSubDirs(true);
@@ -325,15 +327,15 @@ TShredOutcome TShredder::DestroyDirTree(const std::wstring& path, bool silent) {
       if (outcome != soCompleted) return outcome;
     }
   }
-  vek::TVEKDirIterator dirs;
+  fsutil::TDirIterator dirs;
   dirs.SetIncludeHiddenDirs(true);
   dirs.SetDirectory(path);
   dirs.SetReverseFormat(true);
   dirs.SetIncludeStartDir(true);
   dirs.Reset();
   for (std::wstring dir = dirs.Next(); !dir.empty(); dir = dirs.Next()) {
-    if (!FFileDirUseInt && !FExtDirExe.empty())
-      LaunchExternal(FormatExternalCommand(FExtDirExe, vek::ShortPathOf(dir)), kShowMinimized);
+    if (!FUseBuiltInShredder && !FExternalFolderCommand.empty())
+      LaunchExternal(FormatExternalCommand(FExternalFolderCommand, fsutil::ShortPathOf(dir)), kShowMinimized);
     else
       outcome = ObscureAndDelete(dir);
   }

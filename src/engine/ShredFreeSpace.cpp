@@ -1,11 +1,11 @@
 // Free space: filler files that take all of a drive's free space, overwritten and removed.
-#include "dialogs/MessageDlg.h"
-#include "dialogs/VEKProgressDlg.h"
+#include "dialogs/MessageDialog.h"
+#include "dialogs/ProgressDialog.h"
 #include "engine/ShredErrors.h"
 #include "engine/ShredExternal.h"
 #include "engine/ShredRandom.h"
 #include "engine/Shredder.h"
-#include "fsutil/VEKGeneral.h"
+#include "fsutil/Text.h"
 #include "toolkit/Application.h"
 #include "toolkit/Handles.h"
 
@@ -13,7 +13,7 @@
 #include <cwctype>
 #include <memory>
 
-using vek::TVEKProgressDialog;
+using dialogs::TProgressDialog;
 
 namespace {
 
@@ -34,19 +34,19 @@ std::wstring TShredder::FillerFileName(const std::wstring& folder, int k) {
   return folder + L"\\~Tamberlocktmp." + std::to_wstring(k);
 }
 
-int64_t TShredder::FillerFileSize(int64_t freeBytes) const {
-  if (!FIntFreeSpcSmartFileSize) return FIntFreeSpcFileSize;
+int64_t TShredder::FillerSizeForFreeSpace(int64_t freeBytes) const {
+  if (!FSmartFillerFileSize) return FFillerFileSize;
   const int64_t smart = freeBytes / 10 > kSmartFloor ? freeBytes / 10 : kSmartFloor;
-  return std::min<int64_t>(smart, FIntFreeSpcFileSize);
+  return std::min<int64_t>(smart, FFillerFileSize);
 }
 
-TShredOutcome TShredder::WriteFillerFile(const std::wstring& fileName, const TShredFreeSpaceBlockObj& zeroBlock,
-                                         int64_t size, TVEKProgressDialog* progress) {
+TShredOutcome TShredder::WriteFillerFile(const std::wstring& fileName, const TFillerBlock& zeroBlock,
+                                         int64_t size, TProgressDialog* progress) {
   tk::UniqueKernelHandle h(::CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH,
                                          nullptr));
   if (!h) return soFailed;
-  const auto& zeros = zeroBlock.BLANK_FREESPACE_BLOCK;
+  const auto& zeros = zeroBlock.zeros;
   int64_t written = 0;
   DWORD last = 1;
   while (written < size && last > 0) {
@@ -64,9 +64,9 @@ TShredOutcome TShredder::WriteFillerFile(const std::wstring& fileName, const TSh
 }
 
 TShredOutcome TShredder::RunFreeSpaceFillers(const std::wstring& workFolder, int64_t free,
-                                             const TShredFreeSpaceBlockObj& zero, TVEKProgressDialog* progress,
+                                             const TFillerBlock& zero, TProgressDialog* progress,
                                              bool& failed) {
-  const int64_t fileSize = FillerFileSize(free);
+  const int64_t fileSize = FillerSizeForFreeSpace(free);
   auto overwrite = [&](const std::wstring& name) {
     const TShredOutcome r = OverwriteTarget(name, false, true, progress, true);
     if (r == soCancelled) throw EShredCancelled();
@@ -108,23 +108,23 @@ TShredOutcome TShredder::OverwriteDriveFreeSpace(const std::wstring& drive, bool
   if (drive.empty() || !std::iswalpha(drive[0])) return soFailed;
   bool failed = false;
   bool cancelled = false;
-  if (!FFreeUseInt) {
-    if (LaunchExternal(FormatExternalCommand(FExtFreeSpaceExe, drive), kShowRestore) < 32) {
+  if (!FUseBuiltInFreeSpaceWipe) {
+    if (LaunchExternal(FormatExternalCommand(FExternalFreeSpaceCommand, drive), kShowRestore) < 32) {
       failed = true;
-      vek::ShowMessageDialog(vek::TranslateText(L"Error running external (3rd party) free space shredder"),
-                             vek::mtError, vek::Buttons({vek::mbOK}), 0);
+      dialogs::ShowMessageDialog(fsutil::TranslateText(L"Error running external (3rd party) free space shredder"),
+                             dialogs::mtError, dialogs::Buttons({dialogs::mbOK}), 0);
     }
   } else {
-    auto progress = std::make_unique<TVEKProgressDialog>();
+    auto progress = std::make_unique<TProgressDialog>();
     progress->SetShowTimeRemaining(true);
-    auto zero = std::make_unique<TShredFreeSpaceBlockObj>();
-    zero->BLANK_FREESPACE_BLOCK.assign(static_cast<size_t>(std::max(FIntFreeSpcFileCreationBlkSize, 1)), 0);
+    auto zero = std::make_unique<TFillerBlock>();
+    zero->zeros.assign(static_cast<size_t>(std::max(FFillerBlockSize, 1)), 0);
     const wchar_t letter = static_cast<wchar_t>(std::towupper(drive[0]));
     const std::wstring workFolder =
         std::wstring(1, letter) + L":\\~Tamberlock" + std::to_wstring(shredrandom::Draw(10000)) + L".tmp";
     ::CreateDirectoryW(workFolder.c_str(), nullptr);
     const int64_t free = FreeBytes(letter);
-    progress->SetTitle(vek::SubstituteParams(vek::TranslateText(L"Tamberlock free space on drive %1:"), {letter}));
+    progress->SetTitle(fsutil::SubstituteParams(fsutil::TranslateText(L"Tamberlock free space on drive %1:"), {letter}));
     progress->Seti64Max(free);
     progress->Seti64Min(0);
     progress->Seti64Position(0);

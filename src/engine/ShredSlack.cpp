@@ -1,14 +1,15 @@
 // File slack: the unused tail of a file's last cluster, overwritten past the end of the file.
-#include "dialogs/FileList_U.h"
-#include "dialogs/VEKProgressDlg.h"
+#include "dialogs/ReportDialog.h"
+#include "dialogs/ProgressDialog.h"
 #include "engine/Shredder.h"
-#include "fsutil/VEKFileIterator_U.h"
-#include "fsutil/VEKGeneral.h"
+#include "fsutil/FileIterator.h"
+#include "fsutil/Paths.h"
+#include "fsutil/Text.h"
 #include "toolkit/Handles.h"
 
 #include <memory>
 
-using vek::TVEKProgressDialog;
+using dialogs::TProgressDialog;
 
 namespace {
 
@@ -99,23 +100,23 @@ bool TShredder::OverwriteFileSlack(const std::wstring& filename) {
 }
 
 int TShredder::CountFilesUnder(const std::wstring& root) {
-  vek::TVEKFileIterator it;
+  fsutil::TFileIterator it;
   it.SetDirectory(root);
   it.SetRecurseSubDirs(true);
   it.SetIncludeDirNames(false);
   return it.Count();
 }
 
-TShredOutcome TShredder::OverwriteSlacksInTree(const std::wstring& root, TVEKProgressDialog* progress,
+TShredOutcome TShredder::OverwriteSlacksInTree(const std::wstring& root, TProgressDialog* progress,
                                                std::vector<std::wstring>& failures) {
-  vek::TVEKFileIterator it;
+  fsutil::TFileIterator it;
   it.SetDirectory(root);
   it.SetRecurseSubDirs(true);
   it.SetIncludeDirNames(false);
   it.SetOmitStartDirPrefix(false);
   it.Reset();
   for (std::wstring file = it.Next(); !file.empty(); file = it.Next()) {
-    const std::wstring shortPath = vek::ShortPathOf(file);
+    const std::wstring shortPath = fsutil::ShortPathOf(file);
     if (!OverwriteFileSlack(shortPath)) failures.push_back(shortPath);
     progress->i64IncPosition();
     if (progress->Cancel || EventCancelled()) return soCancelled;
@@ -126,10 +127,10 @@ TShredOutcome TShredder::OverwriteSlacksInTree(const std::wstring& root, TVEKPro
 TShredOutcome TShredder::OverwriteAllFileSlacks(char driveLetter, bool silent) {
   const wchar_t letter = static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(driveLetter)));
   const std::wstring root = std::wstring(1, letter) + L":\\";
-  auto progress = std::make_unique<TVEKProgressDialog>();
+  auto progress = std::make_unique<TProgressDialog>();
   std::vector<std::wstring> failures;
   progress->SetShowTimeRemaining(true);
-  progress->SetTitle(vek::SubstituteParams(vek::TranslateText(L"Shredding file slack on drive %1:"), {letter}));
+  progress->SetTitle(fsutil::SubstituteParams(fsutil::TranslateText(L"Shredding file slack on drive %1:"), {letter}));
   progress->Seti64Max(CountFilesUnder(root));
   progress->Seti64Min(0);
   progress->Seti64Position(0);
@@ -137,10 +138,10 @@ TShredOutcome TShredder::OverwriteAllFileSlacks(char driveLetter, bool silent) {
   const TShredOutcome outcome = OverwriteSlacksInTree(root, progress.get(), failures);
   if (!silent && !failures.empty()) {
     progress->Hide();
-    vek::TFileList_F report;
-    report.lbFiles->SetVisible(true);
-    report.lblTitle->SetCaption(vek::TranslateText(L"The following files could not have their slack space shredded:"));
-    for (const auto& f : failures) report.lbFiles->AddItem(f);
+    dialogs::TReportDialog report;
+    report.fileList->SetVisible(true);
+    report.titleLabel->SetCaption(fsutil::TranslateText(L"The following files could not have their slack space shredded:"));
+    for (const auto& f : failures) report.fileList->AddItem(f);
     report.ShowModal();
   }
   return outcome;

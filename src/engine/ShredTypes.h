@@ -22,11 +22,11 @@ enum TShredMethod : uint8_t {
 using TShredBlock = std::vector<uint8_t>;
 
 // The zero-filled block from which free-space filler files are created.
-using TShredFreeSpaceBlock = std::vector<uint8_t>;
+using TFillerBlockData = std::vector<uint8_t>;
 
 // Lives for one free-space run.
-struct TShredFreeSpaceBlockObj {
-  TShredFreeSpaceBlock BLANK_FREESPACE_BLOCK;
+struct TFillerBlock {
+  TFillerBlockData zeros;
 };
 
 enum TShredOutcome : int8_t {

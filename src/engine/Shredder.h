@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace vek {
-class TVEKProgressDialog;
+namespace dialogs {
+class TProgressDialog;
 }
 
 class TShredder : public tk::TComponent {
@@ -22,42 +22,42 @@ class TShredder : public tk::TComponent {
   ~TShredder() override;
   std::wstring ClassName() const override { return L"TShredder"; }
 
-  // Files and folders are shredded by the engine itself; False hands them to ExtFileExe/ExtDirExe.
-  bool FileDirUseInt() const { return FFileDirUseInt; }
-  void SetFileDirUseInt(bool v) { FFileDirUseInt = v; }
-  // Free space is overwritten by the engine itself; False hands it to ExtFreeSpaceExe.
-  bool FreeUseInt() const { return FFreeUseInt; }
-  void SetFreeUseInt(bool v) { FFreeUseInt = v; }
+  // Files and folders are shredded by the engine itself; False hands them to ExternalFileCommand/ExternalFolderCommand.
+  bool UseBuiltInShredder() const { return FUseBuiltInShredder; }
+  void SetUseBuiltInShredder(bool v) { FUseBuiltInShredder = v; }
+  // Free space is overwritten by the engine itself; False hands it to ExternalFreeSpaceCommand.
+  bool UseBuiltInFreeSpaceWipe() const { return FUseBuiltInFreeSpaceWipe; }
+  void SetUseBuiltInFreeSpaceWipe(bool v) { FUseBuiltInFreeSpaceWipe = v; }
   // Command templates of external shredders (system code page).
-  const std::string& ExtFileExe() const { return FExtFileExe; }
-  void SetExtFileExe(const std::string& v) { FExtFileExe = v; }
-  const std::string& ExtDirExe() const { return FExtDirExe; }
-  void SetExtDirExe(const std::string& v) { FExtDirExe = v; }
-  const std::string& ExtFreeSpaceExe() const { return FExtFreeSpaceExe; }
-  void SetExtFreeSpaceExe(const std::string& v) { FExtFreeSpaceExe = v; }
-  bool ExtShredFilesThenDir() const { return FExtShredFilesThenDir; }
-  void SetExtShredFilesThenDir(bool v) { FExtShredFilesThenDir = v; }
+  const std::string& ExternalFileCommand() const { return FExternalFileCommand; }
+  void SetExternalFileCommand(const std::string& v) { FExternalFileCommand = v; }
+  const std::string& ExternalFolderCommand() const { return FExternalFolderCommand; }
+  void SetExternalFolderCommand(const std::string& v) { FExternalFolderCommand = v; }
+  const std::string& ExternalFreeSpaceCommand() const { return FExternalFreeSpaceCommand; }
+  void SetExternalFreeSpaceCommand(const std::string& v) { FExternalFreeSpaceCommand = v; }
+  bool ExternalShredsFilesFirst() const { return FExternalShredsFilesFirst; }
+  void SetExternalShredsFilesFirst(bool v) { FExternalShredsFilesFirst = v; }
   // The segment overwritten when a caller asks for segment-only overwriting.
-  uint64_t IntSegmentOffset() const { return FIntSegmentOffset; }
-  void SetIntSegmentOffset(uint64_t v) { FIntSegmentOffset = v; }
-  uint64_t IntSegmentLength() const { return FIntSegmentLength; }
-  void SetIntSegmentLength(uint64_t v) { FIntSegmentLength = v; }
-  TShredMethod IntMethod() const { return FIntMethod; }
-  void SetIntMethod(TShredMethod v) { FIntMethod = v; }
+  uint64_t SegmentOffset() const { return FSegmentOffset; }
+  void SetSegmentOffset(uint64_t v) { FSegmentOffset = v; }
+  uint64_t SegmentLength() const { return FSegmentLength; }
+  void SetSegmentLength(uint64_t v) { FSegmentLength = v; }
+  TShredMethod Method() const { return FMethod; }
+  void SetMethod(TShredMethod v) { FMethod = v; }
   // Pass count of the zeros, ones and pseudorandom methods.
-  int32_t IntPasses() const { return FIntPasses; }
-  void SetIntPasses(int32_t v) { FIntPasses = v; }
-  int32_t IntFreeSpcFileSize() const { return FIntFreeSpcFileSize; }
-  void SetIntFreeSpcFileSize(int32_t v) { FIntFreeSpcFileSize = v; }
-  bool IntFreeSpcSmartFileSize() const { return FIntFreeSpcSmartFileSize; }
-  void SetIntFreeSpcSmartFileSize(bool v) { FIntFreeSpcSmartFileSize = v; }
-  int32_t IntFreeSpcFileCreationBlkSize() const { return FIntFreeSpcFileCreationBlkSize; }
-  void SetIntFreeSpcFileCreationBlkSize(int32_t v) { FIntFreeSpcFileCreationBlkSize = v; }
-  int32_t IntFileBufferSize() const { return FIntFileBufferSize; }
-  void SetIntFileBufferSize(int32_t v) { FIntFileBufferSize = v; }
+  int32_t Passes() const { return FPasses; }
+  void SetPasses(int32_t v) { FPasses = v; }
+  int32_t FillerFileSize() const { return FFillerFileSize; }
+  void SetFillerFileSize(int32_t v) { FFillerFileSize = v; }
+  bool SmartFillerFileSize() const { return FSmartFillerFileSize; }
+  void SetSmartFillerFileSize(bool v) { FSmartFillerFileSize = v; }
+  int32_t FillerBlockSize() const { return FFillerBlockSize; }
+  void SetFillerBlockSize(int32_t v) { FFillerBlockSize = v; }
+  int32_t FileBufferSize() const { return FFileBufferSize; }
+  void SetFileBufferSize(int32_t v) { FFileBufferSize = v; }
 
-  const TGenerateOverwriteDataEvent& OnOverwriteDataReq() const { return FOnOverwriteDataReq; }
-  void SetOnOverwriteDataReq(TGenerateOverwriteDataEvent h) { FOnOverwriteDataReq = std::move(h); }
+  const TGenerateOverwriteDataEvent& OnOverwriteDataRequest() const { return FOnOverwriteDataRequest; }
+  void SetOnOverwriteDataRequest(TGenerateOverwriteDataEvent h) { FOnOverwriteDataRequest = std::move(h); }
   const TNotifyStartingFileOverwritePass& OnStartingFileOverwritePass() const {
     return FOnStartingFileOverwritePass;
   }
@@ -91,7 +91,7 @@ class TShredder : public tk::TComponent {
   // --- Building blocks, used by the operations above ----------------------------------------
 
   TShredOutcome OverwriteTarget(const std::wstring& path, bool segmentOnly, bool silent,
-                                vek::TVEKProgressDialog* outerProgress, bool keepFile);
+                                dialogs::TProgressDialog* outerProgress, bool keepFile);
   TShredOutcome ObscureAndDelete(const std::wstring& path);
   TShredOutcome DestroyDirTree(const std::wstring& path, bool silent);
   // A random name of the same length (only the last dot survives), free in folder; empty when
@@ -101,17 +101,17 @@ class TShredder : public tk::TComponent {
   static bool IsDevicePath(const std::wstring& path);
   static std::wstring FillerFileName(const std::wstring& folder, int k);
   // Size of every filler but the last, for the free space measured at the start.
-  int64_t FillerFileSize(int64_t freeBytes) const;
+  int64_t FillerSizeForFreeSpace(int64_t freeBytes) const;
   // The 249-character name a file passes through before deletion, cut to 259 characters of path.
   static std::wstring LongObscureName(const std::wstring& folder);
-  TShredOutcome WriteFillerFile(const std::wstring& fileName, const TShredFreeSpaceBlockObj& zeroBlock,
-                                int64_t size, vek::TVEKProgressDialog* progress);
-  TShredOutcome OverwriteSlacksInTree(const std::wstring& root, vek::TVEKProgressDialog* progress,
+  TShredOutcome WriteFillerFile(const std::wstring& fileName, const TFillerBlock& zeroBlock,
+                                int64_t size, dialogs::TProgressDialog* progress);
+  TShredOutcome OverwriteSlacksInTree(const std::wstring& root, dialogs::TProgressDialog* progress,
                                       std::vector<std::wstring>& failures);
   static int CountFilesUnder(const std::wstring& root);
   static wchar_t DeviceDriveLetter(const std::wstring& devicePath);
 
-  TShredOutcome LastIntShredResult() const { return FLastIntShredResult; }
+  TShredOutcome LastOverwriteOutcome() const { return FLastOverwriteOutcome; }
 
   // Number of passes the current method writes; zero or less writes none.
   int32_t TotalPasses() const;
@@ -122,35 +122,35 @@ class TShredder : public tk::TComponent {
  private:
   std::wstring CurrentRcmpText() const;
   // Raises the cancel exception when the dialog, the outer dialog or the event asks for it.
-  void CheckCancel(vek::TVEKProgressDialog* own, vek::TVEKProgressDialog* outer);
+  void CheckCancel(dialogs::TProgressDialog* own, dialogs::TProgressDialog* outer);
   bool EventCancelled();
   TShredOutcome RemoveLink(const std::wstring& path, DWORD attributes);
   // The progress window of an overwrite: the one kept from the last overwrite when there is one.
-  std::unique_ptr<vek::TVEKProgressDialog> TakeProgressDialog();
-  void KeepProgressDialog(std::unique_ptr<vek::TVEKProgressDialog> dialog);
+  std::unique_ptr<dialogs::TProgressDialog> TakeProgressDialog();
+  void KeepProgressDialog(std::unique_ptr<dialogs::TProgressDialog> dialog);
   TShredOutcome RunFreeSpaceFillers(const std::wstring& workFolder, int64_t free,
-                                    const TShredFreeSpaceBlockObj& zero,
-                                    vek::TVEKProgressDialog* progress, bool& failed);
+                                    const TFillerBlock& zero,
+                                    dialogs::TProgressDialog* progress, bool& failed);
 
-  bool FFileDirUseInt = true;
-  bool FFreeUseInt = true;
-  std::string FExtFileExe;
-  std::string FExtDirExe;
-  std::string FExtFreeSpaceExe;
-  bool FExtShredFilesThenDir = false;
-  uint64_t FIntSegmentOffset = 0;
-  uint64_t FIntSegmentLength = 1048576;
-  TShredMethod FIntMethod = smPseudorandom;
-  int32_t FIntPasses = 1;
-  int32_t FIntFreeSpcFileSize = 52428800;
-  bool FIntFreeSpcSmartFileSize = true;
-  int32_t FIntFreeSpcFileCreationBlkSize = 1048576;
-  int32_t FIntFileBufferSize = 1048576;
-  TGenerateOverwriteDataEvent FOnOverwriteDataReq;
+  bool FUseBuiltInShredder = true;
+  bool FUseBuiltInFreeSpaceWipe = true;
+  std::string FExternalFileCommand;
+  std::string FExternalFolderCommand;
+  std::string FExternalFreeSpaceCommand;
+  bool FExternalShredsFilesFirst = false;
+  uint64_t FSegmentOffset = 0;
+  uint64_t FSegmentLength = 1048576;
+  TShredMethod FMethod = smPseudorandom;
+  int32_t FPasses = 1;
+  int32_t FFillerFileSize = 52428800;
+  bool FSmartFillerFileSize = true;
+  int32_t FFillerBlockSize = 1048576;
+  int32_t FFileBufferSize = 1048576;
+  TGenerateOverwriteDataEvent FOnOverwriteDataRequest;
   TNotifyStartingFileOverwritePass FOnStartingFileOverwritePass;
   TCheckForUserCancel FOnCheckForUserCancel;
   TLocalTimeSource FLocalTimeSource;
-  std::unique_ptr<vek::TVEKProgressDialog> FIdleProgress;
+  std::unique_ptr<dialogs::TProgressDialog> FIdleProgress;
   // Outcome of the most recent in-place overwrite; kept for inspection only.
-  TShredOutcome FLastIntShredResult = static_cast<TShredOutcome>(0);
+  TShredOutcome FLastOverwriteOutcome = static_cast<TShredOutcome>(0);
 };

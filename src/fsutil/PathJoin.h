@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace vek {
+namespace fsutil {
 
 // dir + name with exactly one backslash between them; dir is never empty.
 inline std::wstring JoinPath(const std::wstring& dir, const std::wstring& name) {
@@ -18,4 +18,4 @@ inline std::wstring StripTrailingBackslash(const std::wstring& path) {
   return path;
 }
 
-}  // namespace vek
+}  // namespace fsutil

@@ -1,7 +1,7 @@
 // TIniAccessor over GetPrivateProfileStringW and WritePrivateProfileStringW.
 #include "settings/IniAccessor.h"
 
-#include "fsutil/VEKGeneral.h"
+#include "fsutil/Text.h"
 #include "toolkit/Application.h"
 
 #include <windows.h>
@@ -39,7 +39,7 @@ std::wstring TIniAccessor::ReadString(const std::wstring& section, const std::ws
 void TIniAccessor::WriteString(const std::wstring& section, const std::wstring& key,
                                const std::wstring& value) const {
   if (!::WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), FFileName.c_str()))
-    throw EIniFileError(tk::ToUtf8(vek::SubstituteParams(vek::TranslateText(L"Unable to write to %1"), {FFileName})));
+    throw EIniFileError(tk::ToUtf8(fsutil::SubstituteParams(fsutil::TranslateText(L"Unable to write to %1"), {FFileName})));
 }
 
 int TIniAccessor::ReadInteger(const std::wstring& section, const std::wstring& key, int def) const {

@@ -1,12 +1,13 @@
 // The program's windows in this process: start-up, closing and exit, the shred list, the
 // options dialog with its registry entries, and help.
 #include "app/ShellEntries.h"
-#include "app/Unit1.h"
-#include "app/Unit2.h"
-#include "app/Unit3.h"
-#include "dialogs/MessageDlg.h"
+#include "app/MainWindow.h"
+#include "app/OptionsDialog.h"
+#include "app/ConfirmDialog.h"
+#include "dialogs/MessageDialog.h"
 #include "engine/PassData.h"
-#include "settings/UMySingleInst.h"
+#include "settings/ProgramInstance.h"
+#include "settings/SettingsFile.h"
 #include "support/TestFiles.h"
 #include "toolkit/Application.h"
 #include "toolkit/Handles.h"
@@ -14,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <shlobj.h>
+
+#include <functional>
 
 using namespace testsupport;
 using namespace tk;
@@ -24,14 +27,14 @@ namespace {
 
 TEST_F(ProgramWindows, StartUpOrderClassAndFirstRun) {
   ASSERT_GE(Application().ComponentCount(), 3);
-  EXPECT_EQ(Application().Components(0), Form1);
-  EXPECT_EQ(Application().Components(1), Options);
-  EXPECT_EQ(Application().Components(2), confirm);
-  EXPECT_EQ(Application().MainForm(), Form1);
+  EXPECT_EQ(Application().Components(0), MainWindow);
+  EXPECT_EQ(Application().Components(1), OptionsDialog);
+  EXPECT_EQ(Application().Components(2), ConfirmDialog);
+  EXPECT_EQ(Application().MainForm(), MainWindow);
   wchar_t cls[128] = {};
-  ::GetClassNameW(Form1->Handle(), cls, 128);
+  ::GetClassNameW(MainWindow->Handle(), cls, 128);
   EXPECT_STREQ(cls, L"Varnholt.SingleInstDemo.1");
-  EXPECT_EQ(::FindWindowW(L"Varnholt.SingleInstDemo.1", nullptr), Form1->Handle());
+  EXPECT_EQ(::FindWindowW(L"Varnholt.SingleInstDemo.1", nullptr), MainWindow->Handle());
   EXPECT_EQ(firstRun.combo1, 0);
   EXPECT_EQ(firstRun.combo3, 0);
   EXPECT_EQ(firstRun.fileMethod, smZeros);
@@ -44,7 +47,7 @@ TEST_F(ProgramWindows, StartUpOrderClassAndFirstRun) {
   EXPECT_FALSE(firstRun.silent);
   EXPECT_EQ(firstRun.optionsCombo1, -1);
   EXPECT_EQ(firstRun.optionsCombo1Text, L"Simple zero-fill (1 pass)");
-  EXPECT_EQ(Form1->ClientWidth(), Scale(827));
+  EXPECT_EQ(MainWindow->ClientWidth(), Scale(827));
 }
 
 TEST_F(ProgramWindows, ClosingHidesSavesAndKeepsRunning) {
@@ -52,12 +55,12 @@ TEST_F(ProgramWindows, ClosingHidesSavesAndKeepsRunning) {
   for (Way way : {Way{"close box / Alt+F4", WM_CLOSE, 0}, Way{"system menu close", WM_SYSCOMMAND, SC_CLOSE},
                   Way{"minimise", WM_SYSCOMMAND, SC_MINIMIZE}}) {
     ::DeleteFileW(SettingsFile().c_str());
-    Form1->Show();
-    ::ShowWindow(Form1->Handle(), SW_RESTORE);
-    Form1->ComboBox3->SetItemIndex(2);
-    ::SendMessageW(Form1->Handle(), way.msg, way.w, 0);
+    MainWindow->Show();
+    ::ShowWindow(MainWindow->Handle(), SW_RESTORE);
+    MainWindow->driveSecurityLevelList->SetItemIndex(2);
+    ::SendMessageW(MainWindow->Handle(), way.msg, way.w, 0);
     Application().ProcessMessages();
-    EXPECT_FALSE(::IsWindowVisible(Form1->Handle())) << way.name;
+    EXPECT_FALSE(::IsWindowVisible(MainWindow->Handle())) << way.name;
     EXPECT_FALSE(Application().Terminated()) << way.name;
     if (way.msg == WM_SYSCOMMAND && way.w == SC_MINIMIZE) continue;  // minimising only hides
     EXPECT_EQ(Ini(L"Form1", L"ComboBox3"), L"2") << way.name;
@@ -66,20 +69,20 @@ TEST_F(ProgramWindows, ClosingHidesSavesAndKeepsRunning) {
 
 TEST_F(ProgramWindows, DataFolderDeletedWhileRunningIsCreatedAgainOnClose) {
   ::DeleteFileW(SettingsFile().c_str());
-  ASSERT_TRUE(::RemoveDirectoryW(TForm1::DataFolder().c_str()));
-  ::SendMessageW(Form1->Handle(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(::RemoveDirectoryW(TMainWindow::DataFolder().c_str()));
+  ::SendMessageW(MainWindow->Handle(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(Exists(SettingsFile()));
-  EXPECT_EQ(Ini(L"Form1", L"ComboBox1"), std::to_wstring(Form1->ComboBox1->ItemIndex()));
+  EXPECT_EQ(Ini(L"Form1", L"ComboBox1"), std::to_wstring(MainWindow->fileSecurityLevelList->ItemIndex()));
   EXPECT_EQ(Ini(L"Form1", L"ckSilentOverwriteDriveFreeSpace"), L"0");
 }
 
 TEST_F(ProgramWindows, ExitSavesThenEnds) {
-  Form1->ComboBox1->SetItemIndex(3);
-  Form1->Exit1->Click();
+  MainWindow->fileSecurityLevelList->SetItemIndex(3);
+  MainWindow->exitItem->Click();
   EXPECT_EQ(Ini(L"Form1", L"ComboBox1"), L"3");
   EXPECT_TRUE(Application().Terminated());
   Application().CancelTerminate();
-  Form1->ComboBox1->SetItemIndex(0);
+  MainWindow->fileSecurityLevelList->SetItemIndex(0);
 }
 
 // --- The shred list ---------------------------------------------------------------------------
@@ -94,11 +97,11 @@ TEST_F(ProgramWindows, FileFolderAndParameterEntries) {
   const std::wstring file = tmp / L"report.txt";
   MakeFile(file, "12345");
   MakeDir(tmp / L"Folder");
-  TListView* list = Form1->ListView1;
+  TListView* list = MainWindow->shredList;
   list->SetGroupView(true);
-  Form1->AddFileEntry(file);
-  Form1->AddFolderEntry(tmp / L"Folder");
-  Form1->AddFileEntry(file);  // no duplicate check
+  MainWindow->AddFileEntry(file);
+  MainWindow->AddFolderEntry(tmp / L"Folder");
+  MainWindow->AddFileEntry(file);  // no duplicate check
   ASSERT_EQ(list->Count(), 3);
   const auto fileRow = Row(list->Items(0));
   ASSERT_EQ(fileRow.size(), 4u);
@@ -119,15 +122,15 @@ TEST_F(ProgramWindows, FileFolderAndParameterEntries) {
   EXPECT_EQ(Row(list->Items(2)), fileRow);
 
   EXPECT_TRUE(list->GroupView());
-  Form1->Timer3->SetEnabled(false);
-  Form1->HandleParam(L"C:\\from explorer.doc");
+  MainWindow->confirmTimer->SetEnabled(false);
+  MainWindow->HandleParam(L"C:\\from explorer.doc");
   ASSERT_EQ(list->Count(), 4);
   EXPECT_EQ(Row(list->Items(3)), std::vector<std::wstring>{L"C:\\from explorer.doc"});
   EXPECT_EQ(list->Items(3)->GroupID(), -1);
   EXPECT_EQ(list->Items(3)->ImageIndex(), 0);
   EXPECT_FALSE(list->GroupView()) << "grouping goes off for good";
-  EXPECT_TRUE(Form1->Timer3->Enabled());
-  Form1->Timer3->SetEnabled(false);
+  EXPECT_TRUE(MainWindow->confirmTimer->Enabled());
+  MainWindow->confirmTimer->SetEnabled(false);
 }
 
 TEST_F(ProgramWindows, FileSizeTexts) {
@@ -146,9 +149,9 @@ TEST_F(ProgramWindows, FileSizeTexts) {
 }
 
 TEST_F(ProgramWindows, DeleteKeyAndListMenuRemoveEntries) {
-  for (int i = 0; i < 4; ++i) Form1->HandleParam(L"C:\\entry" + std::to_wstring(i));
-  Form1->Timer3->SetEnabled(false);
-  TListView* list = Form1->ListView1;
+  for (int i = 0; i < 4; ++i) MainWindow->HandleParam(L"C:\\entry" + std::to_wstring(i));
+  MainWindow->confirmTimer->SetEnabled(false);
+  TListView* list = MainWindow->shredList;
   list->Items(1)->SetSelected(true);
   list->Items(2)->SetSelected(true);
   ::SendMessageW(list->Handle(), WM_KEYDOWN, VK_DELETE, 0);
@@ -156,39 +159,39 @@ TEST_F(ProgramWindows, DeleteKeyAndListMenuRemoveEntries) {
   EXPECT_EQ(list->Items(0)->Caption(), L"C:\\entry0");
   EXPECT_EQ(list->Items(1)->Caption(), L"C:\\entry3");
   list->Items(0)->SetSelected(true);
-  Form1->ListMenu->Items()->Items(0)->Click();  // "Remove from list"
+  MainWindow->shredListMenu->Items()->Items(0)->Click();  // "Remove from list"
   ASSERT_EQ(list->Count(), 1);
   EXPECT_EQ(list->Items(0)->Caption(), L"C:\\entry3");
-  EXPECT_EQ(Form1->ListMenu->Items()->Items(1)->Caption(), L"Clear list");
-  Form1->ListMenu->Items()->Items(1)->Click();
+  EXPECT_EQ(MainWindow->shredListMenu->Items()->Items(1)->Caption(), L"Clear list");
+  MainWindow->shredListMenu->Items()->Items(1)->Click();
   EXPECT_EQ(list->Count(), 0);
 }
 
-// --- Options and the registry -------------------------------------------------------------
+// --- OptionsDialog and the registry -------------------------------------------------------------
 
 TEST_F(ProgramWindows, StartUpBoxWritesAndRemovesTheRunValue) {
   UniqueRegKey run;  // a fresh profile may have no Run key yet
   ::RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_READ, nullptr, run.Put(), nullptr);
   run.Reset();
-  Options->CheckBox6->SetChecked(false);
-  Options->CheckBox6->SetChecked(true);
+  OptionsDialog->loadAtStartup->SetChecked(false);
+  OptionsDialog->loadAtStartup->SetChecked(true);
   EXPECT_EQ(RegString(HKEY_CURRENT_USER, kRunKey, L"Tamberlock"), L"\"" + ProgramPath() + L"\" /start");
-  Options->CheckBox6->SetChecked(false);
+  OptionsDialog->loadAtStartup->SetChecked(false);
   EXPECT_EQ(RegString(HKEY_CURRENT_USER, kRunKey, L"Tamberlock"), L"<missing>");
   EXPECT_TRUE(messages.empty());
 
-  Options->CheckBox6->SetChecked(true);
+  OptionsDialog->loadAtStartup->SetChecked(true);
   ASSERT_EQ(::RegDeleteTreeW(HKEY_CURRENT_USER, kRunKey), ERROR_SUCCESS);
   ::RegDeleteKeyW(HKEY_CURRENT_USER, kRunKey);
-  Options->CheckBox6->SetChecked(false);
+  OptionsDialog->loadAtStartup->SetChecked(false);
   EXPECT_EQ(messages, std::vector<std::wstring>{L"Key not found"});
 }
 
 TEST_F(ProgramWindows, ContextMenuBoxesWriteAndRemoveThePerUserVerbs) {
   const std::wstring command = L"\"" + ProgramPath() + L"\" \"%1\"";
   struct Box { TCheckBox* box; std::wstring verb, shell; };
-  for (const Box& b : {Box{Options->CheckBox7, kFileVerb, L"Software\\Classes\\*\\shell"},
-                       Box{Options->CheckBox8, kFolderVerb, L"Software\\Classes\\Folder\\shell"}}) {
+  for (const Box& b : {Box{OptionsDialog->fileContextMenu, kFileVerb, L"Software\\Classes\\*\\shell"},
+                       Box{OptionsDialog->folderContextMenu, kFolderVerb, L"Software\\Classes\\Folder\\shell"}}) {
     b.box->SetChecked(false);
     b.box->SetChecked(true);
     EXPECT_EQ(RegString(HKEY_CURRENT_USER, b.verb + L"\\command", nullptr), command);
@@ -203,8 +206,8 @@ TEST_F(ProgramWindows, ContextMenuBoxesWriteAndRemoveThePerUserVerbs) {
   ::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes\\*\\shell\\OtherTool", 0, nullptr, 0, KEY_ALL_ACCESS,
                     nullptr, other.Put(), nullptr);
   other.Reset();
-  Options->CheckBox7->SetChecked(true);
-  Options->CheckBox7->SetChecked(false);
+  OptionsDialog->fileContextMenu->SetChecked(true);
+  OptionsDialog->fileContextMenu->SetChecked(false);
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, kFileVerb));
   EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"Software\\Classes\\*\\shell\\OtherTool"));
   ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Classes\\*");
@@ -234,28 +237,95 @@ void UserPicks(TComboBox* combo, int index) {
 }
 
 TEST_F(ProgramWindows, SecurityListsAreMirrored) {
-  UserPicks(Options->ComboBox1, 3);
-  EXPECT_EQ(Form1->ComboBox1->ItemIndex(), 3);
-  UserPicks(Options->ComboBox3, 4);
-  EXPECT_EQ(Form1->ComboBox3->ItemIndex(), 4);
-  UserPicks(Form1->ComboBox1, 1);
-  EXPECT_EQ(Options->ComboBox1->ItemIndex(), 1);
-  UserPicks(Form1->ComboBox3, 2);
-  EXPECT_EQ(Options->ComboBox3->ItemIndex(), 2);
-  UserPicks(Options->ComboBox1, -1);
-  EXPECT_EQ(Form1->ComboBox1->ItemIndex(), 1) << "no selection changes nothing";
+  UserPicks(OptionsDialog->fileSecurityLevelList, 3);
+  EXPECT_EQ(MainWindow->fileSecurityLevelList->ItemIndex(), 3);
+  UserPicks(OptionsDialog->driveSecurityLevelList, 4);
+  EXPECT_EQ(MainWindow->driveSecurityLevelList->ItemIndex(), 4);
+  UserPicks(MainWindow->fileSecurityLevelList, 1);
+  EXPECT_EQ(OptionsDialog->fileSecurityLevelList->ItemIndex(), 1);
+  UserPicks(MainWindow->driveSecurityLevelList, 2);
+  EXPECT_EQ(OptionsDialog->driveSecurityLevelList->ItemIndex(), 2);
+  UserPicks(OptionsDialog->fileSecurityLevelList, -1);
+  EXPECT_EQ(MainWindow->fileSecurityLevelList->ItemIndex(), 1) << "no selection changes nothing";
 }
 
 TEST_F(ProgramWindows, OptionsSaveOnEveryClose) {
-  Form1->s1->Click();
-  EXPECT_TRUE(Options->Visible());
-  Options->CheckBox4->SetChecked(true);
-  Options->Button2->Press();  // "Cancel" reverts nothing and saves
-  EXPECT_FALSE(Options->Visible());
+  MainWindow->settingsItem->Click();
+  EXPECT_TRUE(OptionsDialog->Visible());
+  OptionsDialog->exitWhenFinished->SetChecked(true);
+  OptionsDialog->cancelButton->Press();  // "Cancel" reverts nothing and saves
+  EXPECT_FALSE(OptionsDialog->Visible());
   EXPECT_EQ(Ini(L"Options", L"CheckBox4"), L"1");
-  EXPECT_EQ(Ini(L"Options", L"CheckBox7"), Options->CheckBox7->Checked() ? L"1" : L"0");
-  EXPECT_EQ(Ini(L"Options", L"ComboBox3"), std::to_wstring(Options->ComboBox3->ItemIndex()));
-  Options->CheckBox4->SetChecked(false);
+  EXPECT_EQ(Ini(L"Options", L"CheckBox7"), OptionsDialog->fileContextMenu->Checked() ? L"1" : L"0");
+  EXPECT_EQ(Ini(L"Options", L"ComboBox3"), std::to_wstring(OptionsDialog->driveSecurityLevelList->ItemIndex()));
+  OptionsDialog->exitWhenFinished->SetChecked(false);
+}
+
+// A settings file as the builds before the renaming wrote it, every key set away from its
+// default: each value lands in its control, and a save writes back the same keys and values.
+TEST_F(ProgramWindows, SettingsFileOfAnEarlierBuildLoadsUnchanged) {
+  const char* earlier =
+      "[Form1]\r\nComboBox1=3\r\nckSilentOverwriteDriveFreeSpace=1\r\nComboBox3=4\r\n"
+      "[Options]\r\nCheckBox6=0\r\nCheckBox9=0\r\nCheckBox10=0\r\nCheckBox7=0\r\nCheckBox8=0\r\nComboBox1=3\r\n"
+      "CheckBox2=0\r\nCheckBox3=0\r\nckSilentDestroyFileDir=1\r\nCheckBox4=1\r\nComboBox3=4\r\nCheckBox1=0\r\n"
+      "CheckBox5=0\r\n";
+  struct Row { const wchar_t* section; const wchar_t* key; std::function<int()> control; int value; };
+  auto box = [](TCheckBox* b) { return [b] { return b->Checked() ? 1 : 0; }; };
+  auto list = [](TComboBox* c) { return [c] { return c->ItemIndex(); }; };
+  const std::vector<Row> rows = {
+      {L"Form1", L"ComboBox1", list(MainWindow->fileSecurityLevelList), 3},
+      {L"Form1", L"ckSilentOverwriteDriveFreeSpace", box(MainWindow->wipeSilently), 1},
+      {L"Form1", L"ComboBox3", list(MainWindow->driveSecurityLevelList), 4},
+      {L"Options", L"CheckBox6", box(OptionsDialog->loadAtStartup), 0},
+      {L"Options", L"CheckBox9", box(OptionsDialog->minimizeAtStartup), 0},
+      {L"Options", L"CheckBox10", box(OptionsDialog->balloonWhenFinished), 0},
+      {L"Options", L"CheckBox7", box(OptionsDialog->fileContextMenu), 0},
+      {L"Options", L"CheckBox8", box(OptionsDialog->folderContextMenu), 0},
+      {L"Options", L"ComboBox1", list(OptionsDialog->fileSecurityLevelList), 3},
+      {L"Options", L"CheckBox2", box(OptionsDialog->reduceMemoryUsage), 0},
+      {L"Options", L"CheckBox3", box(OptionsDialog->deleteSubfolders), 0},
+      {L"Options", L"ckSilentDestroyFileDir", box(OptionsDialog->shredSilently), 1},
+      {L"Options", L"CheckBox4", box(OptionsDialog->exitWhenFinished), 1},
+      {L"Options", L"ComboBox3", list(OptionsDialog->driveSecurityLevelList), 4},
+      {L"Options", L"CheckBox1", box(OptionsDialog->wipeMftFreeSpace), 0},
+      {L"Options", L"CheckBox5", box(OptionsDialog->wipeFatFreeSpace), 0},
+  };
+  // Every key of the file that the windows write is one of the rows: nothing more, nothing less.
+  auto keysOf = [](const wchar_t* section) {
+    std::vector<wchar_t> buf(8192);
+    const DWORD n = ::GetPrivateProfileSectionW(section, buf.data(), DWORD(buf.size()), SettingsFile().c_str());
+    std::vector<std::wstring> keys;
+    for (const wchar_t* p = buf.data(); p < buf.data() + n && *p; p += wcslen(p) + 1) keys.push_back(p);
+    return keys;
+  };
+
+  TSettingsFile mainStore, optionsStore;
+  mainStore.SetForm(MainWindow);
+  optionsStore.SetForm(OptionsDialog);
+  mainStore.Transfer(stSave);
+  optionsStore.Transfer(stSave);
+  const std::string before = ReadFileBytes(SettingsFile());
+
+  MakeFile(SettingsFile(), earlier);
+  mainStore.Transfer(stLoad);
+  optionsStore.Transfer(stLoad);
+  for (const Row& r : rows) EXPECT_EQ(r.control(), r.value) << r.section << L"/" << r.key;
+
+  ::DeleteFileW(SettingsFile().c_str());
+  mainStore.Transfer(stSave);
+  optionsStore.Transfer(stSave);
+  std::vector<std::wstring> expected[2];
+  for (const Row& r : rows) {
+    EXPECT_EQ(Ini(r.section, r.key), std::to_wstring(r.value)) << r.section << L"/" << r.key;
+    expected[r.section == std::wstring(L"Options")].push_back(std::wstring(r.key) + L"=" + std::to_wstring(r.value));
+  }
+  EXPECT_EQ(keysOf(L"Form1"), expected[0]);
+  EXPECT_EQ(keysOf(L"Options"), expected[1]);
+
+  // Back to what the other tests expect.
+  MakeFile(SettingsFile(), before);
+  mainStore.Transfer(stLoad);
+  optionsStore.Transfer(stLoad);
 }
 
 TEST_F(ProgramWindows, BalloonOnFocusOfTheShellBoxes) {
@@ -264,11 +334,11 @@ TEST_F(ProgramWindows, BalloonOnFocusOfTheShellBoxes) {
     if (d.uFlags & NIF_INFO) balloons.push_back(d.szInfo);
     return TRUE;
   });
-  Options->Show();
-  Options->PageControl1->SetActivePageIndex(0);
-  for (TCheckBox* box : {Options->CheckBox6, Options->CheckBox7, Options->CheckBox8}) box->SetFocus();
+  OptionsDialog->Show();
+  OptionsDialog->pages->SetActivePageIndex(0);
+  for (TCheckBox* box : {OptionsDialog->loadAtStartup, OptionsDialog->fileContextMenu, OptionsDialog->folderContextMenu}) box->SetFocus();
   TTrayIcon::SetNotifyFunction(nullptr);
-  Options->Hide();
+  OptionsDialog->Hide();
   ASSERT_EQ(balloons.size(), 3u);
   EXPECT_EQ(balloons[0], L"Tamberlock Windows startup requires administrator privileges");
   EXPECT_EQ(balloons[1], L"Tamberlock option to Folder Windows Explorer context menu requires administrator privileges");
@@ -277,20 +347,20 @@ TEST_F(ProgramWindows, BalloonOnFocusOfTheShellBoxes) {
 
 TEST_F(ProgramWindows, HelpAndAbout) {
   std::vector<std::pair<std::wstring, int>> opened;
-  TForm1::SetShellOpenFunction([&](const std::wstring& target, int show) { opened.emplace_back(target, show); });
-  Form1->O2->Click();
-  ::SendMessageW(::GetParent(Form1->lblLink->Handle()), WM_COMMAND, MAKEWPARAM(Form1->lblLink->ControlId(), STN_CLICKED),
-                 reinterpret_cast<LPARAM>(Form1->lblLink->Handle()));
-  TForm1::SetShellOpenFunction(nullptr);
+  TMainWindow::SetShellOpenFunction([&](const std::wstring& target, int show) { opened.emplace_back(target, show); });
+  MainWindow->helpItem->Click();
+  ::SendMessageW(::GetParent(MainWindow->helpLink->Handle()), WM_COMMAND, MAKEWPARAM(MainWindow->helpLink->ControlId(), STN_CLICKED),
+                 reinterpret_cast<LPARAM>(MainWindow->helpLink->Handle()));
+  TMainWindow::SetShellOpenFunction(nullptr);
   ASSERT_EQ(opened.size(), 2u);
   for (const auto& [target, show] : opened) {
-    EXPECT_EQ(target, TForm1::HelpPagePath());
+    EXPECT_EQ(target, TMainWindow::HelpPagePath());
     EXPECT_EQ(target.substr(target.size() - 10), L"\\help.html");
     EXPECT_EQ(show, SW_SHOW);
   }
-  Form1->About1->Click();
-  EXPECT_EQ(Form1->PageControl1->ActivePageIndex(), 2);
-  Form1->PageControl1->SetActivePageIndex(0);
+  MainWindow->aboutItem->Click();
+  EXPECT_EQ(MainWindow->pages->ActivePageIndex(), 2);
+  MainWindow->pages->SetActivePageIndex(0);
 }
 
 }  // namespace

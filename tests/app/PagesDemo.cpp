@@ -1,8 +1,8 @@
 // Shows each page of the main window, then the options dialog, three seconds each, for
 // screenshots (scripts/screenshots takes them).
-#include "app/Unit1.h"
-#include "app/Unit2.h"
-#include "settings/UMySingleInst.h"
+#include "app/MainWindow.h"
+#include "app/OptionsDialog.h"
+#include "settings/ProgramInstance.h"
 #include "toolkit/Application.h"
 
 #include <windows.h>
@@ -30,21 +30,21 @@ void Hold(int ms) {
 }  // namespace
 
 int wmain() {
-  UseMySingleInst();
+  UseProgramInstance();
   tk::Application().Initialize();
   CreateProgramForms();
-  Form1->Show();
-  Form1->AddFolderEntry(L"C:\\windows");
-  Form1->AddFileEntry(L"C:\\windows\\win.ini");
-  Form1->AddFileEntry(L"C:\\windows\\system.ini");
-  PrintRect("main", Form1->Handle());
+  MainWindow->Show();
+  MainWindow->AddFolderEntry(L"C:\\windows");
+  MainWindow->AddFileEntry(L"C:\\windows\\win.ini");
+  MainWindow->AddFileEntry(L"C:\\windows\\system.ini");
+  PrintRect("main", MainWindow->Handle());
   for (int page = 0; page < 3; ++page) {
-    Form1->PageControl1->SetActivePageIndex(page);
+    MainWindow->pages->SetActivePageIndex(page);
     Hold(3000);
   }
-  Form1->PageControl1->SetActivePageIndex(0);
-  Form1->s1->Click();
-  PrintRect("options", Options->Handle());
+  MainWindow->pages->SetActivePageIndex(0);
+  MainWindow->settingsItem->Click();
+  PrintRect("options", OptionsDialog->Handle());
   Hold(3000);
   return 0;
 }

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "app/ShellEntries.h"
-#include "app/Unit1.h"
-#include "app/Unit2.h"
-#include "app/Unit3.h"
-#include "dialogs/MessageDlg.h"
-#include "settings/UMySingleInst.h"
+#include "app/MainWindow.h"
+#include "app/OptionsDialog.h"
+#include "app/ConfirmDialog.h"
+#include "dialogs/MessageDialog.h"
+#include "settings/ProgramInstance.h"
 #include "support/TestFiles.h"
 #include "toolkit/Application.h"
 #include "toolkit/Handles.h"
@@ -19,7 +19,7 @@
 using namespace testsupport;
 using namespace tk;
 
-inline std::wstring SettingsFile() { return TForm1::DataFolder() + L"\\settings.ini"; }
+inline std::wstring SettingsFile() { return TMainWindow::DataFolder() + L"\\settings.ini"; }
 
 inline std::wstring Ini(const wchar_t* section, const wchar_t* key) {
   wchar_t buf[512] = {};
@@ -48,8 +48,8 @@ inline const std::wstring kFolderVerb = L"Software\\Classes\\Folder\\shell\\Tamb
 class ProgramWindows : public testing::Test {
  public:
   static void SetUpTestSuite() {
-    if (Form1) return;  // one set of windows for every suite of this process
-    UseMySingleInst();
+    if (MainWindow) return;  // one set of windows for every suite of this process
+    UseProgramInstance();
     Application().Initialize();
     ::DeleteFileW(SettingsFile().c_str());
     ::RegDeleteKeyValueW(HKEY_CURRENT_USER, kRunKey, L"Tamberlock");
@@ -59,9 +59,9 @@ class ProgramWindows : public testing::Test {
     firstRunWroteSettings = Exists(SettingsFile());
     firstRunWroteRun = RegString(HKEY_CURRENT_USER, kRunKey, L"Tamberlock") != L"<missing>";
     firstRunWroteVerbs = KeyExists(HKEY_CURRENT_USER, kFileVerb) || KeyExists(HKEY_CURRENT_USER, kFolderVerb);
-    firstRun = {Form1->ComboBox1->ItemIndex(), Form1->ComboBox3->ItemIndex(), Form1->ShredderObj->IntMethod(),
-                Form1->test12->IntMethod(), Options->CheckBox6->Checked(), Options->CheckBox4->Checked(),
-                Options->ckSilentDestroyFileDir->Checked(), Options->ComboBox1->ItemIndex(), Options->ComboBox1->Text()};
+    firstRun = {MainWindow->fileSecurityLevelList->ItemIndex(), MainWindow->driveSecurityLevelList->ItemIndex(), MainWindow->fileShredder->Method(),
+                MainWindow->driveShredder->Method(), OptionsDialog->loadAtStartup->Checked(), OptionsDialog->exitWhenFinished->Checked(),
+                OptionsDialog->shredSilently->Checked(), OptionsDialog->fileSecurityLevelList->ItemIndex(), OptionsDialog->fileSecurityLevelList->Text()};
   }
   // The state the windows had right after creation, before any test changed it.
   struct FirstRunState {
@@ -83,13 +83,13 @@ class ProgramWindows : public testing::Test {
 
  protected:
   void SetUp() override {
-    Form1->ClearList();
-    vek::SetMessageDialogFunction([this](const std::wstring& text, uint8_t, vek::TMsgDlgButtons) {
+    MainWindow->ClearList();
+    dialogs::SetMessageDialogFunction([this](const std::wstring& text, uint8_t, dialogs::TMsgDlgButtons) {
       messages.push_back(text);
       return IDOK;
     });
   }
-  void TearDown() override { vek::SetMessageDialogFunction(nullptr); }
+  void TearDown() override { dialogs::SetMessageDialogFunction(nullptr); }
   std::vector<std::wstring> messages;
   TempDir tmp;
 };

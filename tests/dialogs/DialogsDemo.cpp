@@ -1,13 +1,13 @@
 // Shows the progress and report dialogs side by side for a few seconds, for a screenshot.
-#include "dialogs/FileList_U.h"
-#include "dialogs/VEKProgressDlg.h"
+#include "dialogs/ReportDialog.h"
+#include "dialogs/ProgressDialog.h"
 #include "toolkit/Application.h"
 
 #include <windows.h>
 
 int wmain() {
   tk::Application().Initialize();
-  vek::TVEKProgressDialog progress;
+  dialogs::TProgressDialog progress;
   progress.SetTitle(L"Shredding C:\\Users\\me\\Documents\\tax return 2025.pdf (pass 2 of 7)");
   progress.SetShowTimeRemaining(true);
   progress.SetShowStatusText(true);
@@ -17,11 +17,11 @@ int wmain() {
   progress.Seti64Max(1000);
   progress.Seti64Position(430);
 
-  vek::TFileList_F report;
-  report.lblTitle->SetCaption(L"The following files could not have their slack space shredded:");
-  report.lbFiles->SetVisible(true);
-  report.lbFiles->AddItem(L"C:\\windows\\win.ini");
-  report.lbFiles->AddItem(L"C:\\windows\\system.ini");
+  dialogs::TReportDialog report;
+  report.titleLabel->SetCaption(L"The following files could not have their slack space shredded:");
+  report.fileList->SetVisible(true);
+  report.fileList->AddItem(L"C:\\windows\\win.ini");
+  report.fileList->AddItem(L"C:\\windows\\system.ini");
   report.Show();
   report.SetBounds(500, 40, report.Width(), report.Height());
   const DWORD end = ::GetTickCount() + 4000;

@@ -1,22 +1,22 @@
 // The truncating label, the marquee bar and the base form's creation order.
-#include "dialogs/VEKComCtrls.h"
-#include "dialogs/VEKForms.h"
-#include "dialogs/VEKStdCtrls.h"
+#include "dialogs/MarqueeProgressBar.h"
+#include "dialogs/DialogForm.h"
+#include "dialogs/TruncatingLabel.h"
 #include "toolkit/Application.h"
 
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
 
-using namespace vek;
+using namespace dialogs;
 
 namespace {
 
 class LabelTest : public testing::Test {
  protected:
   void SetUp() override { tk::Application().Initialize(); }
-  TVEKForm form;
-  TVEKTruncatingLabel* label = new TVEKTruncatingLabel(&form, &form);
+  TDialogForm form;
+  TTruncatingLabel* label = new TTruncatingLabel(&form, &form);
 
   std::wstring Drawn(const std::wstring& caption, int width) {
     label->SetAutoSize(false);
@@ -58,8 +58,8 @@ TEST_F(LabelTest, NarrowerThanDotsDropsTheDots) {
 
 TEST(Marquee, WritingMarqueeSendsTheCurrentDelay) {
   tk::Application().Initialize();
-  TVEKForm form;
-  auto* bar = new TVEProgressBarIndeterminate(&form, &form);
+  TDialogForm form;
+  auto* bar = new TMarqueeProgressBar(&form, &form);
   EXPECT_FALSE(bar->Marquee());
   EXPECT_EQ(bar->MarqueeUpdate(), 200);
   EXPECT_TRUE(::GetWindowLongW(bar->Handle(), GWL_STYLE) & PBS_MARQUEE);
@@ -71,7 +71,7 @@ TEST(Marquee, WritingMarqueeSendsTheCurrentDelay) {
   EXPECT_FALSE(bar->Marquee());
 }
 
-class CountingForm : public TVEKForm {
+class CountingForm : public TDialogForm {
  public:
   CountingForm() {
     SetOnCreate([this](tk::TComponent*) { ++created; });

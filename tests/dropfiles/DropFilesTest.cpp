@@ -1,5 +1,5 @@
 // The drop component with real WM_DROPFILES messages built from a DROPFILES block.
-#include "dropfiles/VEKDropFiles.h"
+#include "dropfiles/DropFiles.h"
 #include "support/TestFiles.h"
 #include "toolkit/Application.h"
 #include "toolkit/Forms.h"
@@ -10,7 +10,7 @@
 #include <shlobj.h>
 
 using namespace testsupport;
-using vek::TVEKDropFiles;
+using dropfiles::TDropFiles;
 
 namespace {
 
@@ -48,7 +48,7 @@ class DropTest : public testing::Test {
     MakeFile(tmp / L"two.txt", "2");
     MakeDir(tmp / L"folder");
   }
-  void Record(TVEKDropFiles& drop) {
+  void Record(TDropFiles& drop) {
     drop.SetOnItemsDrop([this](tk::TComponent*, std::vector<std::wstring>& items, POINT pt) {
       for (const auto& i : items) events.push_back({L"items", i, pt});
       if (removeSecond && items.size() > 1) items.erase(items.begin() + 1);
@@ -77,7 +77,7 @@ class DropTest : public testing::Test {
 };
 
 TEST_F(DropTest, TwoFilesAndAFolderGiveTheListThenOneEventEach) {
-  TVEKDropFiles drop(&form);
+  TDropFiles drop(&form);
   drop.SetDropControl(list);
   drop.SetActive(true);
   Record(drop);
@@ -94,7 +94,7 @@ TEST_F(DropTest, TwoFilesAndAFolderGiveTheListThenOneEventEach) {
 }
 
 TEST_F(DropTest, ItemsHandlerThatRemovesEntriesSuppressesTheirEvents) {
-  TVEKDropFiles drop(&form);
+  TDropFiles drop(&form);
   drop.SetDropControl(list);
   drop.SetActive(true);
   Record(drop);
@@ -105,7 +105,7 @@ TEST_F(DropTest, ItemsHandlerThatRemovesEntriesSuppressesTheirEvents) {
 }
 
 TEST_F(DropTest, FirstActivatedComponentOnAControlWins) {
-  TVEKDropFiles first(&form), second(&form);
+  TDropFiles first(&form), second(&form);
   first.SetDropControl(list);
   second.SetDropControl(list);
   first.SetActive(true);
@@ -120,38 +120,38 @@ TEST_F(DropTest, FirstActivatedComponentOnAControlWins) {
 }
 
 TEST_F(DropTest, HookFollowsTheActiveComponents) {
-  EXPECT_FALSE(TVEKDropFiles::HookInstalled());
-  TVEKDropFiles a(&form), b(&form);
+  EXPECT_FALSE(TDropFiles::HookInstalled());
+  TDropFiles a(&form), b(&form);
   a.SetDropControl(list);
   b.SetDropControl(&form);
   a.SetActive(true);
   a.SetActive(true);
   b.SetActive(true);
-  EXPECT_TRUE(TVEKDropFiles::HookInstalled());
+  EXPECT_TRUE(TDropFiles::HookInstalled());
   EXPECT_TRUE(::GetWindowLongW(list->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
   a.SetActive(false);
-  EXPECT_TRUE(TVEKDropFiles::HookInstalled());
+  EXPECT_TRUE(TDropFiles::HookInstalled());
   b.SetActive(false);
-  EXPECT_FALSE(TVEKDropFiles::HookInstalled());
+  EXPECT_FALSE(TDropFiles::HookInstalled());
   EXPECT_FALSE(::GetWindowLongW(list->Handle(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
   a.SetActive(true);
-  EXPECT_TRUE(TVEKDropFiles::HookInstalled());
+  EXPECT_TRUE(TDropFiles::HookInstalled());
   a.SetActive(false);
 }
 
 TEST_F(DropTest, OwnerBecomesTheControlWhenNoneIsSet) {
-  TVEKDropFiles drop(&form);
+  TDropFiles drop(&form);
   drop.SetActive(true);
   EXPECT_EQ(drop.DropControl(), &form);
   drop.SetActive(false);
-  TVEKDropFiles orphan;
+  TDropFiles orphan;
   orphan.SetActive(true);
   EXPECT_TRUE(orphan.Active());
-  EXPECT_FALSE(TVEKDropFiles::HookInstalled()) << "active without a control receives nothing";
+  EXPECT_FALSE(TDropFiles::HookInstalled()) << "active without a control receives nothing";
 }
 
 TEST_F(DropTest, MessageLookedAtTwiceIsHandledOnce) {
-  TVEKDropFiles drop(&form);
+  TDropFiles drop(&form);
   drop.SetDropControl(list);
   drop.SetActive(true);
   Record(drop);

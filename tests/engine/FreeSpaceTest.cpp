@@ -1,5 +1,5 @@
 // Free space on the scratch drive T: (a small tmpfs), never on C: or the host.
-#include "dialogs/MessageDlg.h"
+#include "dialogs/MessageDialog.h"
 #include "engine/ShredRandom.h"
 #include "engine/Shredder.h"
 #include "support/EngineHelpers.h"
@@ -39,7 +39,7 @@ class FreeSpace : public testing::Test {
   void SetUp() override {
     if (!HaveScratchDrive()) GTEST_SKIP() << "no scratch drive T: (a tmpfs needs root to mount)";
     tk::Application().Initialize();
-    engine.SetIntMethod(smZeros);
+    engine.SetMethod(smZeros);
     ASSERT_TRUE(Leftovers().empty()) << "T: must start empty";
   }
   TShredder engine;
@@ -50,13 +50,13 @@ TEST(FillerSize, SmartRuleTable) {
   struct Row { int64_t free; int64_t size; };
   for (Row r : {Row{20LL << 30, 52428800}, Row{300LL << 20, 31457280}, Row{20LL << 20, 5242880},
                 Row{0, 5242880}}) {
-    EXPECT_EQ(e.FillerFileSize(r.free), r.size) << r.free;
+    EXPECT_EQ(e.FillerSizeForFreeSpace(r.free), r.size) << r.free;
   }
-  e.SetIntFreeSpcFileSize(4194304);  // the setting caps the smart size
-  EXPECT_EQ(e.FillerFileSize(300LL << 20), 4194304);
-  e.SetIntFreeSpcSmartFileSize(false);
-  e.SetIntFreeSpcFileSize(1000);
-  EXPECT_EQ(e.FillerFileSize(20LL << 30), 1000);
+  e.SetFillerFileSize(4194304);  // the setting caps the smart size
+  EXPECT_EQ(e.FillerSizeForFreeSpace(300LL << 20), 4194304);
+  e.SetSmartFillerFileSize(false);
+  e.SetFillerFileSize(1000);
+  EXPECT_EQ(e.FillerSizeForFreeSpace(20LL << 30), 1000);
   EXPECT_EQ(TShredder::FillerFileName(L"C:\\~Tamberlock4711.tmp", 12), L"C:\\~Tamberlock4711.tmp\\~Tamberlocktmp.12");
 }
 
@@ -70,7 +70,7 @@ TEST_F(FreeSpace, FillsEverythingThenLeavesNothingBehind) {
   });
   EXPECT_EQ(engine.OverwriteDriveFreeSpace(L"t:", true), soCompleted);
   ASSERT_GE(sizes.size(), 2u);
-  const int64_t filler = engine.FillerFileSize(before);
+  const int64_t filler = engine.FillerSizeForFreeSpace(before);
   for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], filler) << "filler " << i + 1;
   EXPECT_LE(sizes.back(), filler) << "the last filler takes what is left";
   int64_t total = 0;
@@ -83,8 +83,8 @@ TEST_F(FreeSpace, FillsEverythingThenLeavesNothingBehind) {
 }
 
 TEST_F(FreeSpace, FixedFillerSizeWithoutSmartSizing) {
-  engine.SetIntFreeSpcSmartFileSize(false);
-  engine.SetIntFreeSpcFileSize(20 << 20);
+  engine.SetSmartFillerFileSize(false);
+  engine.SetFillerFileSize(20 << 20);
   std::vector<int64_t> sizes;
   engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring& item, int, int) { sizes.push_back(SizeOf(item)); });
   EXPECT_EQ(engine.OverwriteDriveFreeSpace(L"T", true), soCompleted);
@@ -119,8 +119,8 @@ TEST_F(FreeSpace, FillerThatCannotBeCreatedFailsAndLeavesNothing) {
 TEST_F(FreeSpace, ExternalProgramIsStartedWithTheDrive) {
   TempDir tmp;
   const std::wstring out = tmp / L"free.txt";
-  engine.SetFreeUseInt(false);
-  engine.SetExtFreeSpaceExe(RecordTemplate(out));
+  engine.SetUseBuiltInFreeSpaceWipe(false);
+  engine.SetExternalFreeSpaceCommand(RecordTemplate(out));
   EXPECT_EQ(engine.OverwriteDriveFreeSpace(L"T:", true), soCompleted);
   const std::string line = WaitForLines(out, 1);
   EXPECT_EQ(line.substr(line.size() - 4), " T:\n") << line;
@@ -128,15 +128,15 @@ TEST_F(FreeSpace, ExternalProgramIsStartedWithTheDrive) {
 
 TEST_F(FreeSpace, ExternalProgramThatCannotStartIsReported) {
   std::wstring shown;
-  vek::SetMessageDialogFunction([&](const std::wstring& text, uint8_t kind, vek::TMsgDlgButtons) {
-    EXPECT_EQ(kind, vek::mtError);
+  dialogs::SetMessageDialogFunction([&](const std::wstring& text, uint8_t kind, dialogs::TMsgDlgButtons) {
+    EXPECT_EQ(kind, dialogs::mtError);
     shown = text;
     return IDOK;
   });
-  engine.SetFreeUseInt(false);
-  engine.SetExtFreeSpaceExe("C:\\no\\such\\shredder.exe %s");
+  engine.SetUseBuiltInFreeSpaceWipe(false);
+  engine.SetExternalFreeSpaceCommand("C:\\no\\such\\shredder.exe %s");
   EXPECT_EQ(engine.OverwriteDriveFreeSpace(L"T", true), soFailed);
-  vek::SetMessageDialogFunction(nullptr);
+  dialogs::SetMessageDialogFunction(nullptr);
   EXPECT_EQ(shown, L"Error running external (3rd party) free space shredder");
 }
 

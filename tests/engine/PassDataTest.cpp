@@ -31,7 +31,7 @@ class PassDataTable : public testing::TestWithParam<PassCase> {};
 TEST_P(PassDataTable, FillsBlockByRule) {
   const PassCase& c = GetParam();
   TShredder engine;
-  engine.SetIntMethod(c.method);
+  engine.SetMethod(c.method);
   TShredBlock block(6, 0xA5);
   shredrandom::SetState(kSeed);
   ASSERT_TRUE(engine.FillPassBlock(c.pass, block));
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PassData, GutmannPass7SevenByteBlock) {
   TShredder engine;
-  engine.SetIntMethod(smGutmann);
+  engine.SetMethod(smGutmann);
   TShredBlock block(7);
   ASSERT_TRUE(engine.FillPassBlock(7, block));
   EXPECT_EQ(block, (TShredBlock{0x92, 0x49, 0x24, 0x92, 0x49, 0x24, 0x92}));
@@ -93,7 +93,7 @@ TEST(PassData, GutmannPass7SevenByteBlock) {
 TEST(PassData, EmptyBlockStaysEmptyForEveryMethodAndPass) {
   TShredder engine;
   for (int m = smZeros; m <= smGutmann; ++m) {
-    engine.SetIntMethod(static_cast<TShredMethod>(m));
+    engine.SetMethod(static_cast<TShredMethod>(m));
     for (int pass = 1; pass <= 35; ++pass) {
       TShredBlock block;
       EXPECT_TRUE(engine.FillPassBlock(pass, block));
@@ -156,7 +156,7 @@ std::string RcmpPassBytes(const wchar_t* separator, size_t length) {
   ScopedDecimalSeparator scope(separator);
   EXPECT_TRUE(scope.Ok());
   TShredder engine;
-  engine.SetIntMethod(smRCMP);
+  engine.SetMethod(smRCMP);
   engine.SetLocalTimeSource(March15At093005);
   TShredBlock block(length);
   EXPECT_TRUE(engine.FillPassBlock(3, block));

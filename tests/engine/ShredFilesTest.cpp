@@ -3,7 +3,7 @@
 #include "engine/PassData.h"
 #include "engine/ShredRandom.h"
 #include "engine/Shredder.h"
-#include "fsutil/VEKGeneral.h"
+#include "fsutil/Paths.h"
 #include "support/EngineHelpers.h"
 #include "support/GuiHelpers.h"
 #include "support/LinkFixture.h"
@@ -51,8 +51,8 @@ TEST_F(ShredFiles, SmallFileGetsAWholeClusterPerPass) {
   ASSERT_EQ(TShredder::QueryClusterSize(tmp.Path()), 4096u);
   const std::wstring f = tmp / L"small.txt";
   MakeFile(f, std::string(100, 'S'));
-  engine.SetIntMethod(smOnes);
-  engine.SetIntPasses(2);
+  engine.SetMethod(smOnes);
+  engine.SetPasses(2);
   std::vector<int> passes;
   engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring&, int pass, int total) {
     passes.push_back(pass);
@@ -62,13 +62,13 @@ TEST_F(ShredFiles, SmallFileGetsAWholeClusterPerPass) {
   EXPECT_EQ(passes, (std::vector<int>{1, 2}));
   EXPECT_EQ(ReadFileBytes(f), std::string(4096, '\xFF'));
   EXPECT_EQ(Attributes(f) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
-  EXPECT_EQ(engine.LastIntShredResult(), soCompleted);
+  EXPECT_EQ(engine.LastOverwriteOutcome(), soCompleted);
 }
 
 TEST_F(ShredFiles, EmptyFileStillRunsItsPassesAndIsRemoved) {
   const std::wstring f = tmp / L"empty.txt";
   MakeFile(f);
-  engine.SetIntMethod(smRCMP);
+  engine.SetMethod(smRCMP);
   int starts = 0;
   engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring&, int, int) { ++starts; });
   EXPECT_EQ(engine.DestroyFileOrDir(f, false, true, false), soCompleted);
@@ -80,14 +80,14 @@ TEST_F(ShredFiles, SegmentOnlyOverwritesTheFirstMegabyte) {
   const std::wstring f = tmp / L"big.bin";
   const size_t size = 10u << 20;
   MakeFile(f, std::string(size, '\xAB'));
-  engine.SetIntMethod(smZeros);
+  engine.SetMethod(smZeros);
   EXPECT_EQ(engine.DestroyFileOrDir(f, true, true, true), soCompleted);
   const std::string after = ReadFileBytes(f);
   ASSERT_EQ(after.size(), size);
   EXPECT_EQ(after.find_first_not_of('\0'), 1048576u);
   EXPECT_EQ(after.find_first_not_of('\xAB', 1048576), std::string::npos);
 
-  engine.SetIntSegmentOffset(20u << 20);  // beyond the end: nothing is written
+  engine.SetSegmentOffset(20u << 20);  // beyond the end: nothing is written
   MakeFile(f, std::string(size, '\xAB'));
   EXPECT_EQ(engine.DestroyFileOrDir(f, true, true, true), soCompleted);
   EXPECT_EQ(ReadFileBytes(f), std::string(size, '\xAB'));
@@ -107,8 +107,8 @@ TEST_F(ShredFiles, ExclusivelyHeldFileFailsAndSurvives) {
 TEST_F(ShredFiles, CancelInPassTwoOfThreeStillRemovesTheFile) {
   const std::wstring f = tmp / L"cancel.bin";
   MakeFile(f, std::string(300000, 'c'));
-  engine.SetIntMethod(smUSDOD_E);
-  engine.SetIntFileBufferSize(65536);
+  engine.SetMethod(smUSDOD_E);
+  engine.SetFileBufferSize(65536);
   int currentPass = 0, writesInPass2 = 0;
   engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring&, int pass, int) { currentPass = pass; });
   engine.SetOnCheckForUserCancel([&](tk::TComponent*, bool& cancel) {
@@ -149,7 +149,7 @@ TEST_F(ShredFiles, TreeIsDestroyedIncludingHiddenFolders) {
   ::SetFileAttributesW((r + L"\\Hidden").c_str(), FILE_ATTRIBUTE_HIDDEN);
   std::vector<std::wstring> overwritten;
   engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring& item, int, int) {
-    overwritten.push_back(vek::LongPathOf(item));
+    overwritten.push_back(fsutil::LongPathOf(item));
   });
   EXPECT_EQ(engine.DestroyFileOrDir(r, false, true, false), soCompleted);
   EXPECT_FALSE(Exists(r));
@@ -198,8 +198,8 @@ TEST_F(ShredFiles, LongNameIsCutTo259Characters) {
 TEST_F(ShredFiles, ProgressCaptionNamesMethodPassAndPath) {
   const std::wstring f = tmp / L"caption.txt";
   MakeFile(f, "x");
-  const std::wstring shortPath = vek::ShortPathOf(f);
-  engine.SetIntMethod(smRCMP);
+  const std::wstring shortPath = fsutil::ShortPathOf(f);
+  engine.SetMethod(smRCMP);
   std::vector<bool> found;
   engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring& item, int pass, int) {
     EXPECT_EQ(item, shortPath);
@@ -210,7 +210,7 @@ TEST_F(ShredFiles, ProgressCaptionNamesMethodPassAndPath) {
   EXPECT_EQ(found, (std::vector<bool>{true, true, true}));
 
   found.clear();
-  engine.SetOnOverwriteDataReq([](tk::TComponent*, int32_t, uint32_t, bool&, TShredBlock&) {});
+  engine.SetOnOverwriteDataRequest([](tk::TComponent*, int32_t, uint32_t, bool&, TShredBlock&) {});
   engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring&, int pass, int) {
     found.push_back(FindOwnWindow(L"Tamberlock (Custom pass " + std::to_wstring(pass) + L"/3) " + shortPath) != nullptr);
   });
@@ -222,8 +222,8 @@ TEST_F(ShredFiles, CancelButtonStopsOneFileAndTheNextStartsAfresh) {
   const std::wstring first = tmp / L"first.bin", second = tmp / L"second.bin";
   MakeFile(first, std::string(200000, 'f'));
   MakeFile(second, std::string(200000, 's'));
-  engine.SetIntMethod(smUSDOD_E);
-  engine.SetIntFileBufferSize(65536);
+  engine.SetMethod(smUSDOD_E);
+  engine.SetFileBufferSize(65536);
   bool pressed = false;
   engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring& item, int pass, int) {
     if (pressed || pass != 2) return;
@@ -249,7 +249,7 @@ TEST_F(ShredFiles, CancelButtonStopsOneFileAndTheNextStartsAfresh) {
 TEST_F(ShredFiles, HookFailureFailsTheOverwrite) {
   const std::wstring f = tmp / L"hook.txt";
   MakeFile(f, "x");
-  engine.SetOnOverwriteDataReq([](tk::TComponent*, int32_t, uint32_t, bool& ok, TShredBlock&) { ok = false; });
+  engine.SetOnOverwriteDataRequest([](tk::TComponent*, int32_t, uint32_t, bool& ok, TShredBlock&) { ok = false; });
   EXPECT_EQ(engine.DestroyFileOrDir(f, false, true, false), soFailed);
   EXPECT_FALSE(Exists(f)) << "removal is still attempted";
 }
@@ -267,8 +267,8 @@ TEST_P(BytesOnDisk, LastPassDataOverTheClusterRoundedLength) {
   const auto c = GetParam();
   const std::wstring f = tmp / L"marker.bin";
   MakeFile(f, Repeat("MARKER-7f3a!", 10000));
-  engine.SetIntMethod(c.method);
-  engine.SetIntFileBufferSize(65536);
+  engine.SetMethod(c.method);
+  engine.SetFileBufferSize(65536);
   SYSTEMTIME at{};
   at.wYear = 2024; at.wMonth = 3; at.wDay = 15; at.wHour = 9; at.wMinute = 30; at.wSecond = 5;
   engine.SetLocalTimeSource([at] { return at; });
@@ -306,11 +306,11 @@ TEST_F(ShredFiles, ExternalFileProgramGetsTheShortPath) {
   const std::wstring f = tmp / L"a long file name.txt";
   MakeFile(f, "x");
   const std::wstring out = tmp / L"calls.txt";
-  engine.SetFileDirUseInt(false);
-  engine.SetExtFileExe(RecordTemplate(out));
+  engine.SetUseBuiltInShredder(false);
+  engine.SetExternalFileCommand(RecordTemplate(out));
   EXPECT_EQ(engine.DestroyFileOrDir(f, false, true, false), soCompleted);
   const std::string calls = WaitForLines(out, 1);
-  const std::wstring shortPath = vek::ShortPathOf(f);
+  const std::wstring shortPath = fsutil::ShortPathOf(f);
   EXPECT_NE(calls.find(std::string(shortPath.begin(), shortPath.end())), std::string::npos) << calls;
   EXPECT_TRUE(Exists(f)) << "the external program decides what happens to it";
 }
@@ -321,14 +321,14 @@ TEST_F(ShredFiles, ExternalFolderProgramGetsTheWholeFolderOrEachPiece) {
   MakeDir(r + L"\\sub");
   MakeFile(r + L"\\one.txt", "1");
   const std::wstring dirOut = tmp / L"dirs.txt", fileOut = tmp / L"files.txt";
-  engine.SetFileDirUseInt(false);
-  engine.SetExtDirExe(RecordTemplate(dirOut));
-  engine.SetExtFileExe(RecordTemplate(fileOut));
+  engine.SetUseBuiltInShredder(false);
+  engine.SetExternalFolderCommand(RecordTemplate(dirOut));
+  engine.SetExternalFileCommand(RecordTemplate(fileOut));
   EXPECT_EQ(engine.DestroyFileOrDir(r, false, true, false), soCompleted);
   EXPECT_NE(Lower(WaitForLines(dirOut, 1)).find("\\ext\n"), std::string::npos);
 
   ::DeleteFileW(dirOut.c_str());
-  engine.SetExtShredFilesThenDir(true);
+  engine.SetExternalShredsFilesFirst(true);
   EXPECT_EQ(engine.DestroyFileOrDir(r, false, true, false), soCompleted);
   EXPECT_NE(Lower(WaitForLines(fileOut, 1)).find("\\one.txt\n"), std::string::npos);
   const std::string dirs = Lower(WaitForLines(dirOut, 2));

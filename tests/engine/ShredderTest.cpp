@@ -8,21 +8,21 @@ namespace {
 
 TEST(Shredder, DefaultsOfEveryProperty) {
   TShredder e;
-  EXPECT_TRUE(e.FileDirUseInt());
-  EXPECT_TRUE(e.FreeUseInt());
-  EXPECT_EQ(e.ExtFileExe(), "");
-  EXPECT_EQ(e.ExtDirExe(), "");
-  EXPECT_EQ(e.ExtFreeSpaceExe(), "");
-  EXPECT_FALSE(e.ExtShredFilesThenDir());
-  EXPECT_EQ(e.IntSegmentOffset(), 0u);
-  EXPECT_EQ(e.IntSegmentLength(), 1048576u);
-  EXPECT_EQ(e.IntMethod(), smPseudorandom);
-  EXPECT_EQ(e.IntPasses(), 1);
-  EXPECT_EQ(e.IntFreeSpcFileSize(), 52428800);
-  EXPECT_TRUE(e.IntFreeSpcSmartFileSize());
-  EXPECT_EQ(e.IntFreeSpcFileCreationBlkSize(), 1048576);
-  EXPECT_EQ(e.IntFileBufferSize(), 1048576);
-  EXPECT_FALSE(e.OnOverwriteDataReq());
+  EXPECT_TRUE(e.UseBuiltInShredder());
+  EXPECT_TRUE(e.UseBuiltInFreeSpaceWipe());
+  EXPECT_EQ(e.ExternalFileCommand(), "");
+  EXPECT_EQ(e.ExternalFolderCommand(), "");
+  EXPECT_EQ(e.ExternalFreeSpaceCommand(), "");
+  EXPECT_FALSE(e.ExternalShredsFilesFirst());
+  EXPECT_EQ(e.SegmentOffset(), 0u);
+  EXPECT_EQ(e.SegmentLength(), 1048576u);
+  EXPECT_EQ(e.Method(), smPseudorandom);
+  EXPECT_EQ(e.Passes(), 1);
+  EXPECT_EQ(e.FillerFileSize(), 52428800);
+  EXPECT_TRUE(e.SmartFillerFileSize());
+  EXPECT_EQ(e.FillerBlockSize(), 1048576);
+  EXPECT_EQ(e.FileBufferSize(), 1048576);
+  EXPECT_FALSE(e.OnOverwriteDataRequest());
   EXPECT_FALSE(e.OnStartingFileOverwritePass());
   EXPECT_FALSE(e.OnCheckForUserCancel());
   EXPECT_EQ(e.ClassName(), L"TShredder");
@@ -48,8 +48,8 @@ class PassCount : public testing::TestWithParam<PassCountCase> {};
 TEST_P(PassCount, FollowsTheMethodTable) {
   const auto& c = GetParam();
   TShredder e;
-  e.SetIntMethod(c.method);
-  e.SetIntPasses(c.intPasses);
+  e.SetMethod(c.method);
+  e.SetPasses(c.intPasses);
   EXPECT_EQ(e.TotalPasses(), c.expected);
   EXPECT_EQ(MethodDisplayName(c.method), c.title);
 }
@@ -66,9 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PassHook, ReplacesBuiltInDataAndReceivesBlockLength) {
   TShredder e;
-  e.SetIntMethod(smZeros);
+  e.SetMethod(smZeros);
   int calls = 0;
-  e.SetOnOverwriteDataReq([&](tk::TComponent* sender, int32_t pass, uint32_t required, bool& ok,
+  e.SetOnOverwriteDataRequest([&](tk::TComponent* sender, int32_t pass, uint32_t required, bool& ok,
                               TShredBlock& block) {
     ++calls;
     EXPECT_EQ(sender, &e);
@@ -77,7 +77,7 @@ TEST(PassHook, ReplacesBuiltInDataAndReceivesBlockLength) {
     EXPECT_TRUE(ok);
     std::fill(block.begin(), block.end(), 0x3C);
   });
-  TShredBlock block(e.IntFileBufferSize(), 0x00);
+  TShredBlock block(e.FileBufferSize(), 0x00);
   EXPECT_TRUE(e.FillPassBlock(2, block));
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(block.front(), 0x3C);
@@ -96,7 +96,7 @@ class PassHookResult : public testing::TestWithParam<HookCase> {};
 TEST_P(PassHookResult, ReportsFailureOrShortBlock) {
   const auto& c = GetParam();
   TShredder e;
-  e.SetOnOverwriteDataReq([&](tk::TComponent*, int32_t, uint32_t, bool& ok, TShredBlock& block) {
+  e.SetOnOverwriteDataRequest([&](tk::TComponent*, int32_t, uint32_t, bool& ok, TShredBlock& block) {
     ok = c.setOk;
     block.resize(block.size() + c.sizeChange);
   });

@@ -62,10 +62,10 @@ TEST_F(Slack, FiveThousandBytesGetTheRestOfTheClusterPerPass) {
   MakeFile(f, std::string(5000, 'q'));
   SetOldTime(f);
   const FileState before = StateOf(f);
-  engine.SetIntMethod(smRCMP);
+  engine.SetMethod(smRCMP);
   std::vector<int64_t> sizeAtPass;
   std::vector<uint32_t> required;
-  engine.SetOnOverwriteDataReq([&](tk::TComponent*, int32_t, uint32_t bytes, bool&, TShredBlock& block) {
+  engine.SetOnOverwriteDataRequest([&](tk::TComponent*, int32_t, uint32_t bytes, bool&, TShredBlock& block) {
     sizeAtPass.push_back(SizeOf(f));
     required.push_back(bytes);
     std::fill(block.begin(), block.end(), 0x5A);
@@ -81,8 +81,8 @@ TEST_F(Slack, WholeClusterFileHasNoSlack) {
   const std::wstring f = tmp / L"whole.bin";
   MakeFile(f, std::string(4096, 'w'));
   std::vector<int64_t> sizeAtPass;
-  engine.SetIntMethod(smRCMP);
-  engine.SetOnOverwriteDataReq([&](tk::TComponent*, int32_t, uint32_t, bool&, TShredBlock&) { sizeAtPass.push_back(SizeOf(f)); });
+  engine.SetMethod(smRCMP);
+  engine.SetOnOverwriteDataRequest([&](tk::TComponent*, int32_t, uint32_t, bool&, TShredBlock&) { sizeAtPass.push_back(SizeOf(f)); });
   EXPECT_TRUE(engine.OverwriteFileSlack(f));
   EXPECT_EQ(sizeAtPass, (std::vector<int64_t>{4096, 4096, 4096}));
   EXPECT_EQ(ReadFileBytes(f), std::string(4096, 'w'));
@@ -106,8 +106,8 @@ TEST_F(Slack, HookExceptionRestoresTheFileBeforePassingOn) {
   ::SetFileAttributesW(f.c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
   SetOldTime(f);
   const FileState before = StateOf(f);
-  engine.SetIntPasses(3);
-  engine.SetOnOverwriteDataReq([&](tk::TComponent*, int32_t pass, uint32_t, bool&, TShredBlock&) {
+  engine.SetPasses(3);
+  engine.SetOnOverwriteDataRequest([&](tk::TComponent*, int32_t pass, uint32_t, bool&, TShredBlock&) {
     if (pass == 2) throw std::runtime_error("hook failed");
   });
   EXPECT_THROW(engine.OverwriteFileSlack(f), std::runtime_error);
@@ -118,7 +118,7 @@ TEST_F(Slack, DriveRunReportsTheFilesThatFailed) {
   if (!HaveScratchDrive()) GTEST_SKIP() << "no scratch drive T:";
   for (const wchar_t* n : {L"T:\\a.txt", L"T:\\b.txt", L"T:\\c.txt"}) MakeFile(n, "slack");
   int call = 0;
-  engine.SetOnOverwriteDataReq([&](tk::TComponent*, int32_t, uint32_t, bool& ok, TShredBlock&) { ok = ++call != 2; });
+  engine.SetOnOverwriteDataRequest([&](tk::TComponent*, int32_t, uint32_t, bool& ok, TShredBlock&) { ok = ++call != 2; });
   CommandWhenShown closer(L"Report", IDOK);
   EXPECT_EQ(engine.OverwriteAllFileSlacks('t', false), soCompleted);
   EXPECT_TRUE(closer.Found());

@@ -1,6 +1,6 @@
 // The directory iterator on real folders: both orders, start entries, masks, hidden folders,
 // removal while walking, and links that must never be entered.
-#include "fsutil/VEKDirIterator_U.h"
+#include "fsutil/DirIterator.h"
 #include "support/LinkFixture.h"
 #include "support/TestFiles.h"
 
@@ -10,11 +10,11 @@
 #include <vector>
 
 using namespace testsupport;
-using vek::TVEKDirIterator;
+using fsutil::TDirIterator;
 
 namespace {
 
-std::vector<std::wstring> Walk(TVEKDirIterator& it) {
+std::vector<std::wstring> Walk(TDirIterator& it) {
   std::vector<std::wstring> out;
   for (std::wstring p = it.Next(); !p.empty(); p = it.Next()) out.push_back(p);
   EXPECT_EQ(it.Next(), L"") << "the end stays the end";
@@ -23,7 +23,7 @@ std::vector<std::wstring> Walk(TVEKDirIterator& it) {
 
 std::vector<std::wstring> Walk(const std::wstring& dir, bool reverse,
                                const std::wstring& mask = L"*.*") {
-  TVEKDirIterator it;
+  TDirIterator it;
   it.SetDirectory(dir);
   it.SetDirMask(mask);
   it.SetReverseFormat(reverse);
@@ -62,7 +62,7 @@ TEST_F(SmallTree, TrailingBackslashGivesTheSameEntries) {
 
 TEST_F(SmallTree, RemovingEachDirectoryInReverseLeavesTheSequenceIntact) {
   const auto expected = Walk(R, true);
-  TVEKDirIterator it;
+  TDirIterator it;
   it.SetDirectory(R);
   it.SetReverseFormat(true);
   it.Reset();
@@ -77,7 +77,7 @@ TEST_F(SmallTree, RemovingEachDirectoryInReverseLeavesTheSequenceIntact) {
 }
 
 TEST_F(SmallTree, NormalFormatReadsChildrenWhenTheParentIsHandedOut) {
-  TVEKDirIterator it;
+  TDirIterator it;
   it.SetDirectory(R);
   it.Reset();
   ASSERT_EQ(it.Next(), R);  // R's children A and B are read now
@@ -131,7 +131,7 @@ TEST_F(SmallTree, CurrentDirectoryStart) {
 }
 
 TEST(DirIterator, EmptyDirectoryOrNoResetYieldsNothing) {
-  TVEKDirIterator fresh;
+  TDirIterator fresh;
   EXPECT_EQ(fresh.Next(), L"");
   EXPECT_EQ(fresh.DirMask(), L"*.*");
   EXPECT_FALSE(fresh.ReverseFormat());
@@ -140,7 +140,7 @@ TEST(DirIterator, EmptyDirectoryOrNoResetYieldsNothing) {
 
 TEST(DirIterator, DriveRootStartEntries) {
   for (const wchar_t* start : {L"C:\\", L"C:"}) {
-    TVEKDirIterator it;
+    TDirIterator it;
     it.SetDirectory(start);
     it.Reset();
     EXPECT_EQ(it.Next(), L"C:\\");

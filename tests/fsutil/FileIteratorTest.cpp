@@ -1,6 +1,6 @@
 // The file iterator on real folders: recursion, directory names, relative names, counting,
 // sorting, masks and links.
-#include "fsutil/VEKFileIterator_U.h"
+#include "fsutil/FileIterator.h"
 #include "support/LinkFixture.h"
 #include "support/TestFiles.h"
 
@@ -12,11 +12,11 @@
 #include <vector>
 
 using namespace testsupport;
-using vek::TVEKFileIterator;
+using fsutil::TFileIterator;
 
 namespace {
 
-std::vector<std::wstring> Walk(TVEKFileIterator& it) {
+std::vector<std::wstring> Walk(TFileIterator& it) {
   std::vector<std::wstring> out;
   for (std::wstring p = it.Next(); !p.empty(); p = it.Next()) out.push_back(p);
   return out;
@@ -29,7 +29,7 @@ struct Options {
 };
 
 std::vector<std::wstring> Walk(const std::wstring& dir, Options o) {
-  TVEKFileIterator it;
+  TFileIterator it;
   it.SetDirectory(dir);
   it.SetRecurseSubDirs(o.recurse);
   it.SetIncludeDirNames(o.dirNames);
@@ -90,7 +90,7 @@ TEST_F(FileTree, RecursionWithDirNamesNamesHiddenFolderButDoesNotEnterIt) {
 }
 
 TEST_F(FileTree, FileMaskSelectsEntriesButEveryFolderIsEntered) {
-  TVEKFileIterator it;
+  TFileIterator it;
   it.SetDirectory(R);
   it.SetRecurseSubDirs(true);
   it.SetFileMask(L"*.dat");
@@ -98,7 +98,7 @@ TEST_F(FileTree, FileMaskSelectsEntriesButEveryFolderIsEntered) {
 }
 
 TEST_F(FileTree, FileMaskWithAPathSetsTheDirectory) {
-  TVEKFileIterator it;
+  TFileIterator it;
   it.SetFileMask(R + L"\\Sub\\*.txt");
   EXPECT_EQ(it.Directory(), R + L"\\Sub\\");
   EXPECT_EQ(it.FileMask(), L"*.txt");
@@ -130,7 +130,7 @@ TEST_F(FileTree, EmptyRelativeNameBecomesZZZZ) {
 }
 
 TEST_F(FileTree, CountCountsAndRewinds) {
-  TVEKFileIterator it;
+  TFileIterator it;
   it.SetDirectory(R);
   it.SetRecurseSubDirs(true);
   it.Reset();
@@ -139,14 +139,14 @@ TEST_F(FileTree, CountCountsAndRewinds) {
   EXPECT_EQ(it.Next(), first);
 
   MakeDir(R + L"\\Empty");
-  TVEKFileIterator empty;
+  TFileIterator empty;
   empty.SetDirectory(R + L"\\Empty");
   EXPECT_EQ(empty.Count(), 0);
   EXPECT_EQ(empty.Next(), L"");
 }
 
 TEST(FileIterator, FreshInstanceYieldsNothing) {
-  TVEKFileIterator it;
+  TFileIterator it;
   EXPECT_EQ(it.Directory(), L".");
   EXPECT_EQ(it.FileMask(), L"*.*");
   EXPECT_EQ(it.Next(), L"");
@@ -157,7 +157,7 @@ TEST(FileIterator, FreshInstanceYieldsNothing) {
 TEST(FileIterator, SortedUsesCaseInsensitiveLocaleOrder) {
   TempDir t;
   for (const wchar_t* n : {L"B", L"a", L"ab", L"a-c", L"_x", L"f", L"C"}) MakeFile(t / n);
-  TVEKFileIterator it;
+  TFileIterator it;
   it.SetDirectory(t.Path());
   it.SetOmitStartDirPrefix(true);
   it.SetSorted(true);
@@ -179,7 +179,7 @@ TEST(FileIterator, SortedUsesCaseInsensitiveLocaleOrder) {
 TEST(FileIterator, SettingSortedSortsTheCurrentDirectoryWithoutRewinding) {
   TempDir t;
   for (const wchar_t* n : {L"_x", L"a", L"b"}) MakeFile(t / n);
-  TVEKFileIterator it;
+  TFileIterator it;
   it.SetDirectory(t.Path());
   it.SetOmitStartDirPrefix(true);
   it.Reset();

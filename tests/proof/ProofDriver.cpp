@@ -50,7 +50,7 @@ int Shred(const std::wstring& path) {
 int Wipe(wchar_t letter) {
   tk::Application().Initialize();
   TShredder engine;
-  engine.SetIntMethod(smZeros);
+  engine.SetMethod(smZeros);
   const TShredOutcome outcome = engine.OverwriteDriveFreeSpace(std::wstring(1, letter), true);
   std::printf("wipe outcome %d\n", int(outcome));
   return outcome == soCompleted ? 0 : 5;

@@ -1,7 +1,7 @@
 // The settings store on a real INI file: every stored control class, the exclusions, the
 // value rules, partial files, refused writes, and the click handlers a load runs.
-#include "dialogs/VEKStdCtrls.h"
-#include "settings/xinifile.h"
+#include "dialogs/TruncatingLabel.h"
+#include "settings/SettingsFile.h"
 #include "support/TestFiles.h"
 #include "toolkit/Application.h"
 #include "toolkit/Forms.h"
@@ -32,7 +32,7 @@ class SettingsForm : public TForm {
     password = Make<TEdit>(L"Edit2", this, this);
     password->SetPasswordChar(L'*');
     label = Make<TLabel>(L"Label1", this, this);
-    vekLabel = Make<vek::TVEKLabel>(L"VEKLabel1", this, this);
+    dialogLabel = Make<dialogs::TDialogLabel>(L"VEKLabel1", this, this);
     button = Make<TButton>(L"Button1", this, this, L"Go");
     list = Make<TListBox>(L"ListBox1", this, this);
   }
@@ -47,7 +47,7 @@ class SettingsForm : public TForm {
   TComboBox* combo;
   TEdit *edit, *password;
   TLabel* label;
-  vek::TVEKLabel* vekLabel;
+  dialogs::TDialogLabel* dialogLabel;
   TButton* button;
   TListBox* list;
 };
@@ -59,7 +59,7 @@ class Settings : public testing::Test {
     ::CreateDirectoryW(DataFolder().c_str(), nullptr);
     ::SetFileAttributesW(store.FileName().c_str(), FILE_ATTRIBUTE_NORMAL);
     ::DeleteFileW(store.FileName().c_str());
-    store.setform(&form);
+    store.SetForm(&form);
   }
   void TearDown() override { ::DeleteFileW(store.FileName().c_str()); }
   std::wstring Read(const wchar_t* key, const wchar_t* section = L"Form1") {
@@ -71,7 +71,7 @@ class Settings : public testing::Test {
     ASSERT_TRUE(::WritePrivateProfileStringW(L"Form1", key, value.c_str(), store.FileName().c_str()));
   }
   SettingsForm form;
-  TxIniFile store;
+  TSettingsFile store;
 };
 
 TEST_F(Settings, FileLivesInTheDataFolder) {
@@ -87,9 +87,9 @@ TEST_F(Settings, RoundTripOfEveryStoredClassAndTheExclusions) {
   form.edit->SetText(L"C:\\Some path\\x.txt");
   form.password->SetText(L"hunter2");
   form.label->SetCaption(L"not stored");
-  form.vekLabel->SetCaption(L"stored caption");
+  form.dialogLabel->SetCaption(L"stored caption");
   form.list->AddItem(L"never stored");
-  store.AccessProp(setP);
+  store.Transfer(stSave);
 
   EXPECT_EQ(Read(L"CheckBox1"), L"1");
   EXPECT_EQ(Read(L"RadioButton1"), L"0");
@@ -106,14 +106,14 @@ TEST_F(Settings, RoundTripOfEveryStoredClassAndTheExclusions) {
   form.radio1->SetChecked(true);
   form.combo->SetItemIndex(0);
   form.edit->SetText(L"changed");
-  form.vekLabel->SetCaption(L"changed");
-  store.AccessProp(getP);
+  form.dialogLabel->SetCaption(L"changed");
+  store.Transfer(stLoad);
   EXPECT_TRUE(form.box->Checked());
   EXPECT_TRUE(form.radio2->Checked());
   EXPECT_FALSE(form.radio1->Checked());
   EXPECT_EQ(form.combo->ItemIndex(), 2);
   EXPECT_EQ(form.edit->Text(), L"C:\\Some path\\x.txt");
-  EXPECT_EQ(form.vekLabel->Caption(), L"stored caption");
+  EXPECT_EQ(form.dialogLabel->Caption(), L"stored caption");
 }
 
 TEST_F(Settings, ValueRules) {
@@ -123,7 +123,7 @@ TEST_F(Settings, ValueRules) {
   Write(L"CheckBox1", L"0x1");
   Write(L"Edit1", std::wstring(3000, L'v'));
   form.combo->SetItemIndex(1);
-  store.AccessProp(getP);
+  store.Transfer(stLoad);
   EXPECT_EQ(form.password->Text(), L"") << "a password edit is emptied, the file not read";
   EXPECT_EQ(form.combo->ItemIndex(), -1);
   EXPECT_TRUE(form.box->Checked()) << "0x1 is hexadecimal 1";
@@ -131,7 +131,7 @@ TEST_F(Settings, ValueRules) {
 
   Write(L"CheckBox1", L"abc");
   Write(L"ComboBox1", L"1.5");
-  store.AccessProp(getP);
+  store.Transfer(stLoad);
   EXPECT_TRUE(form.box->Checked()) << "not a number: the current state stays";
   EXPECT_EQ(form.combo->ItemIndex(), -1);
 }
@@ -140,14 +140,14 @@ TEST_F(Settings, MissingOrPartialFileLeavesControlsAsTheyWere) {
   form.box->SetChecked(true);
   form.combo->SetItemIndex(1);
   form.edit->SetText(L"design");
-  store.AccessProp(getP);  // no file at all
+  store.Transfer(stLoad);  // no file at all
   EXPECT_TRUE(form.box->Checked());
   EXPECT_EQ(form.combo->ItemIndex(), 1);
   EXPECT_EQ(form.edit->Text(), L"design");
   EXPECT_FALSE(Exists(store.FileName())) << "loading writes nothing";
 
   Write(L"ComboBox1", L"0");
-  store.AccessProp(getP);  // only one key
+  store.Transfer(stLoad);  // only one key
   EXPECT_EQ(form.combo->ItemIndex(), 0);
   EXPECT_TRUE(form.box->Checked());
   EXPECT_EQ(form.edit->Text(), L"design");
@@ -159,7 +159,7 @@ TEST_F(Settings, RefusedWriteRaisesUnableToWrite) {
   ASSERT_TRUE(::RemoveDirectoryW(DataFolder().c_str()));
   form.box->SetChecked(true);
   try {
-    store.AccessProp(setP);
+    store.Transfer(stSave);
     ADD_FAILURE() << "no error raised";
   } catch (const EIniFileError& e) {
     const std::string expected = "Unable to write to " + std::string(store.FileName().begin(), store.FileName().end());
@@ -179,14 +179,14 @@ TEST_F(Settings, LoadRunsClickHandlersOnlyForChanges) {
   form.combo->SetOnChange([&](TComponent*) { ++comboChanges; });
 
   Write(L"CheckBox1", L"1");
-  store.AccessProp(getP);
+  store.Transfer(stLoad);
   EXPECT_EQ(boxClicks, 0) << "no change, no click";
 
   Write(L"CheckBox1", L"0");
   Write(L"RadioButton1", L"1");
   Write(L"RadioButton2", L"0");
   Write(L"ComboBox1", L"2");
-  store.AccessProp(getP);
+  store.Transfer(stLoad);
   EXPECT_EQ(boxClicks, 1);
   EXPECT_EQ(radio1Clicks, 1);
   EXPECT_EQ(radio2Clicks, 0) << "the one that was cleared runs nothing";
@@ -196,8 +196,8 @@ TEST_F(Settings, LoadRunsClickHandlersOnlyForChanges) {
 }
 
 TEST_F(Settings, UnboundStoreDoesNothing) {
-  TxIniFile unbound;
-  unbound.AccessProp(setP);
+  TSettingsFile unbound;
+  unbound.Transfer(stSave);
   EXPECT_FALSE(Exists(unbound.FileName()));
 }
 

@@ -1,0 +1,153 @@
+// Main window: pages, tool strips, menus, shred list, tray icon, timers, closing and exit.
+#pragma once
+
+#include "dropfiles/DropFiles.h"
+#include "engine/Shredder.h"
+#include "settings/SettingsFile.h"
+#include "toolkit/ComCtrls.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/ExtCtrls.h"
+#include "toolkit/FlatButtons.h"
+#include "toolkit/Forms.h"
+#include "toolkit/ImgList.h"
+#include "toolkit/ListView.h"
+#include "toolkit/Menus.h"
+#include "toolkit/StdCtrls.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// "<n> bytes", "<x.xx> KB" ... with the user's decimal separator; "Unable to open file <path>"
+// when the file cannot be opened without sharing.
+std::wstring FormatFileSize(const std::wstring& path);
+// The folder's last-write time in local time; false when its entry cannot be found.
+bool GetFolderTimeStamp(const std::wstring& path, SYSTEMTIME& localTime);
+// The text after the last "\" or ":".
+std::wstring NameOfPath(const std::wstring& path);
+
+class TMainWindow : public tk::TForm {
+ public:
+  explicit TMainWindow(tk::TComponent* AOwner);
+  ~TMainWindow() override;
+  std::wstring ClassName() const override { return L"TMainWindow"; }
+
+  tk::TImageList* imageList;
+  tk::TMainMenu* mainMenu;
+  tk::TMenuItem *addFilesItem, *addFolderItem, *runAsAdminItem, *exitItem, *settingsItem, *helpItem, *aboutItem;
+  tk::TStatusBar* statusBar;
+  tk::TPageControl* pages;
+  tk::TTabSheet *fileShredderPage, *driveWipePage, *aboutPage;
+  tk::TPanel *fileToolStrip, *driveToolStrip, *driveWipeBand;
+  tk::TFlatSpeedButton *addFilesButton, *addFolderButton, *startShredButton, *refreshDrivesButton, *startWipeButton;
+  tk::TComboBox *fileSecurityLevelList, *driveSecurityLevelList;
+  tk::TListView *shredList, *driveList;
+  tk::TPopupMenu* shredListMenu;
+  tk::TLabel *aboutCaption, *helpLink;
+  tk::TButton* wipeDrivesButton;
+  tk::TCheckBox* wipeSilently;
+  TShredder *fileShredder, *driveShredder;
+  tk::TOpenDialog* openDialog;
+  dropfiles::TDropFiles* dropFiles;
+  tk::TTrayIcon* trayIcon;
+  tk::TPopupMenu* trayMenu;
+  tk::TTimer *confirmTimer, *startupTimer, *confirmHideTimer, *shellEntriesTimer;
+
+  void FormCreate(tk::TComponent* Sender);
+  void FormShow(tk::TComponent* Sender);
+  void FormCloseQuery(tk::TComponent* Sender, bool& CanClose);
+  void HideToTray();
+  void OnExitClick(tk::TComponent* Sender);
+  void OnAboutClick(tk::TComponent* Sender);
+  void OnSettingsClick(tk::TComponent* Sender);
+  void OnHelpClick(tk::TComponent* Sender);
+
+  // The shred list.
+  void OnAddFilesClick(tk::TComponent* Sender);
+  void OnAddFolderClick(tk::TComponent* Sender);
+  void OnFileDropped(tk::TComponent* Sender, const std::wstring& DropItem, POINT DropPoint);
+  void OnFolderDropped(tk::TComponent* Sender, const std::wstring& DropItem, POINT DropPoint);
+  void HandleParam(const std::wstring& Param);
+  void AddFileEntry(const std::wstring& path);
+  void AddFolderEntry(const std::wstring& path);
+  void RemoveSelectedEntries();
+  void ClearList();
+  void OnFileSecurityLevelChange(tk::TComponent* Sender);
+  void OnDriveSecurityLevelChange(tk::TComponent* Sender);
+
+  // The jobs. Only one runs at a time; a job asked for meanwhile runs when it ends.
+  void StartShredJob(tk::TComponent* Sender);
+  void RunConfirmedJob();
+  int CountGroupEntries(int groupId) const;
+  bool JobRunning() const { return FJobRunning; }
+  int JobsRun() const { return FJobsRun; }
+
+  // The drive wipe page.
+  void RefreshDriveList();
+  void StartWipeJob(tk::TComponent* Sender);
+  void WipeCheckedDrives(tk::TComponent* Sender);
+
+  // Command line, timers, tray and elevation.
+  void ProcessCommandLine(const std::vector<std::wstring>& params);
+  void OnConfirmTimer(tk::TComponent* Sender);
+  void OnStartupTimer(tk::TComponent* Sender);
+  void OnConfirmHideTimer(tk::TComponent* Sender);
+  void OnShellEntriesTimer(tk::TComponent* Sender);
+  void OnTrayIconClick(tk::TComponent* Sender);
+  void ShowFromTray(tk::TComponent* Sender);
+  void OnHideWindowClick(tk::TComponent* Sender);
+  void OnTrayAboutClick(tk::TComponent* Sender);
+  void OnRunAsAdminClick(tk::TComponent* Sender);
+  tk::TMenuItem *showWindowItem, *hideWindowItem, *traySettingsItem, *trayHelpItem, *trayAboutItem, *trayExitItem;
+
+  // Starts a program elevated; raises the platform's error when it does not start. Tests
+  // replace it.
+  using TRunAs = std::function<void(const std::wstring& file, const std::wstring& parameters)>;
+  static void SetShellRunAsFunction(TRunAs f);
+  static void ShellRunAs(const std::wstring& file, const std::wstring& parameters, HWND owner);
+
+  // The data folder that holds the settings file.
+  static std::wstring DataFolder();
+  // Opens the help page beside the program; tests record the call instead.
+  using TShellOpen = std::function<void(const std::wstring& target, int show)>;
+  static void SetShellOpenFunction(TShellOpen f);
+  static std::wstring HelpPagePath();
+
+ protected:
+  bool WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ private:
+  void BuildMenus();
+  void BuildFileShredderPage();
+  void BuildDriveWipePage();
+  void BuildAboutPage();
+  void BuildTray();
+  tk::TPanel* ToolStrip(tk::TTabSheet* page, const wchar_t* name);
+  tk::TComboBox* LevelList(tk::TPanel* strip, const wchar_t* name);
+  tk::TFlatSpeedButton* ToolButton(tk::TPanel* strip, const wchar_t* name, const wchar_t* caption, int left, int icon);
+  void OpenHelp();
+  void RunJob(std::function<void()> job);
+  void ShredJob();
+  void ConfirmedJob();
+  void WipeJob();
+  void RemoveEntries(const std::vector<tk::TListItem*>& items);
+  // The elevation prompt for a path that survived; true when the user asked for the restart.
+  bool AskForElevation(const std::wstring& path);
+  // Starts this program elevated with the paths; false (after reporting why) when it did not.
+  bool RelaunchElevated(const std::vector<std::wstring>& paths);
+  void BuildTrayMenu();
+
+  std::unique_ptr<TSettingsFile> FStore;
+  tk::UniqueIcon FBigIcon, FSmallIcon, FAboutIcon;
+  bool FHiding = false;
+  bool FJobRunning = false;
+  int FJobsRun = 0;
+  std::vector<std::function<void()>> FPendingJobs;
+  bool FRefreshPending = false;
+};
+
+extern TMainWindow* MainWindow;
+
+// Creates the program's three windows in their order: main window, options, confirmation.
+void CreateProgramForms();

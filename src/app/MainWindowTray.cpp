@@ -1,0 +1,100 @@
+// Main window: command line, the four timers, the tray icon and its menu, Run as Administrator.
+#include "app/InstanceMutex.h"
+#include "app/ShellEntries.h"
+#include "app/MainWindow.h"
+#include "app/OptionsDialog.h"
+#include "app/ConfirmDialog.h"
+#include "dialogs/MessageDialog.h"
+#include "fsutil/Text.h"
+#include "toolkit/Application.h"
+
+using namespace tk;
+
+namespace {
+
+bool IsStartSwitch(const std::wstring& p) {
+  return p.size() == 6 && (p[0] == L'-' || p[0] == L'/') && _wcsicmp(p.c_str() + 1, L"start") == 0;
+}
+
+}  // namespace
+
+void TMainWindow::ProcessCommandLine(const std::vector<std::wstring>& params) {
+  bool startSwitch = false;
+  for (const auto& p : params) startSwitch = startSwitch || IsStartSwitch(p);
+  if (startSwitch) {
+    startupTimer->SetEnabled(true);
+    // Only after a start at log-on does a timer close the confirmation by itself: one that a
+    // real path opened stays until answered.
+    confirmHideTimer->SetEnabled(true);
+  }
+  for (const auto& p : params)
+    if (!IsStartSwitch(p)) HandleParam(p);
+}
+
+void TMainWindow::OnConfirmTimer(TComponent*) {
+  confirmTimer->SetEnabled(false);
+  ConfirmDialog->Show();
+}
+
+void TMainWindow::OnStartupTimer(TComponent*) {
+  ConfirmDialog->Hide();
+  if (!FJobRunning) ClearList();  // a running job owns its entries
+  if (OptionsDialog->minimizeAtStartup->Checked()) HideToTray();
+  startupTimer->SetEnabled(false);
+  ConfirmDialog->Hide();
+  confirmHideTimer->SetEnabled(true);
+}
+
+void TMainWindow::OnConfirmHideTimer(TComponent*) {
+  ConfirmDialog->Hide();
+  confirmHideTimer->SetEnabled(false);
+}
+
+void TMainWindow::OnShellEntriesTimer(TComponent*) {
+  if (OptionsDialog->folderContextMenu->Checked()) OptionsDialog->OnFolderContextMenuClick(this);
+  if (OptionsDialog->fileContextMenu->Checked()) OptionsDialog->OnFileContextMenuClick(this);
+  if (OptionsDialog->loadAtStartup->Checked()) OptionsDialog->OnLoadAtStartupClick(this);
+  shellEntriesTimer->SetEnabled(false);
+}
+
+void TMainWindow::OnTrayIconClick(TComponent*) {
+  Application().Restore();
+  Application().BringToFront();
+  Show();
+}
+
+void TMainWindow::ShowFromTray(TComponent*) {
+  ::ShowWindow(Handle(), SW_RESTORE);
+  Show();
+  Application().BringToFront();
+}
+
+void TMainWindow::OnHideWindowClick(TComponent*) {
+  Application().Minimize();
+  Hide();
+}
+
+void TMainWindow::OnTrayAboutClick(TComponent* Sender) {
+  ShowFromTray(Sender);
+  pages->SetActivePageIndex(2);
+}
+
+void TMainWindow::OnRunAsAdminClick(TComponent*) {
+  if (dialogs::ShowMessageDialog(fsutil::TranslateText(L"Run Tamberlock with administrator privileges? "), dialogs::mtCustom,
+                             dialogs::Buttons({dialogs::mbYes, dialogs::mbCancel}), 0) != IDYES)
+    return;
+  RelaunchElevated({});
+}
+
+void TMainWindow::BuildTrayMenu() {
+  TMenuItem* items = trayMenu->Items();
+  showWindowItem = items->Add(fsutil::TranslateText(L"Show main window"), [this](TComponent* s) { ShowFromTray(s); });
+  hideWindowItem = items->Add(fsutil::TranslateText(L"Hide main window"), [this](TComponent* s) { OnHideWindowClick(s); });
+  items->Add(L"-");
+  traySettingsItem = items->Add(fsutil::TranslateText(L"Settings"), [this](TComponent* s) { OnSettingsClick(s); });
+  items->Add(L"-");
+  trayHelpItem = items->Add(fsutil::TranslateText(L"Online help"), [this](TComponent* s) { OnHelpClick(s); });
+  trayAboutItem = items->Add(fsutil::TranslateText(L"About..."), [this](TComponent* s) { OnTrayAboutClick(s); });
+  items->Add(L"-");
+  trayExitItem = items->Add(fsutil::TranslateText(L"Exit"), [this](TComponent* s) { OnExitClick(s); });
+}

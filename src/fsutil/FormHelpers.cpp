@@ -1,0 +1,16 @@
+// Form helpers.
+#include "fsutil/FormHelpers.h"
+
+#include "toolkit/StdCtrls.h"
+
+namespace fsutil {
+
+void TranslateForm(tk::TForm*) {}
+
+void ClearPanel(tk::TPanel* panel) {
+  panel->SetCaption(std::wstring());
+  panel->SetBevelInner(tk::bvNone);
+  panel->SetBevelOuter(tk::bvNone);
+}
+
+}  // namespace fsutil

@@ -1,0 +1,35 @@
+// Text helpers: character counts, numbered placeholders and the translation hook.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fsutil {
+
+int CountChar(wchar_t ch, const std::wstring& text);
+
+// One value for a numbered placeholder: integers in decimal, strings and characters as they are.
+class TSubstArg {
+ public:
+  TSubstArg(int v) : FText(std::to_wstring(v)) {}
+  TSubstArg(unsigned v) : FText(std::to_wstring(v)) {}
+  TSubstArg(long v) : FText(std::to_wstring(v)) {}
+  TSubstArg(unsigned long v) : FText(std::to_wstring(v)) {}
+  TSubstArg(long long v) : FText(std::to_wstring(v)) {}
+  TSubstArg(unsigned long long v) : FText(std::to_wstring(v)) {}
+  TSubstArg(wchar_t c) : FText(1, c) {}
+  TSubstArg(const wchar_t* s) : FText(s ? s : L"") {}
+  TSubstArg(std::wstring s) : FText(std::move(s)) {}
+  const std::wstring& Text() const { return FText; }
+
+ private:
+  std::wstring FText;
+};
+
+// Replaces %N by args[N-1], highest number first, so %10 is filled before %1 can touch it.
+std::wstring SubstituteParams(const std::wstring& templ, const std::vector<TSubstArg>& args);
+
+// Every user-visible text passes through here; the hook for a translation layer.
+std::wstring TranslateText(const std::wstring& text);
+
+}  // namespace fsutil

@@ -1,0 +1,4 @@
+// TProgramInstance registration.
+#include "settings/ProgramInstance.h"
+
+void UseProgramInstance() { UseSingleInstanceClass<TProgramInstance>(); }

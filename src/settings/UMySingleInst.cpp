@@ -1,4 +1,0 @@
-// TMySingleInst registration.
-#include "settings/UMySingleInst.h"
-
-void UseMySingleInst() { UseSingleInstClass<TMySingleInst>(); }
