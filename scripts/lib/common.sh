@@ -10,7 +10,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 
-PACKAGES=(g++-mingw-w64-x86-64-posix wine64 xvfb xauth cmake make googletest imagemagick e2fsprogs zip unzip)
+PACKAGES=(g++-mingw-w64-x86-64-posix wine64 xvfb xauth cmake make googletest imagemagick e2fsprogs zip unzip python3
+          ntfs-3g dosfstools fusefat exfat-fuse exfatprogs)
 
 install_packages() {
   local missing=()

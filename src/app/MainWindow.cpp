@@ -299,6 +299,7 @@ void TMainWindow::FormCreate(TComponent*) {
   FStore->SetForm(this);
   FStore->Transfer(stLoad);
   SingleInstanceManager().SetOnProcessParam([this](const std::wstring& p) { HandleParam(p); });
+  RemoveWipeLeftovers();
   ProcessCommandLine(SingleInstanceManager().Parameters());
   shellEntriesTimer->SetEnabled(true);
 }

@@ -85,6 +85,9 @@ class TMainWindow : public tk::TForm {
 
   // The drive wipe page.
   void RefreshDriveList();
+  // Removes what unfinished free-space wipes left in the roots of the fixed drives, and says
+  // so in the status bar.
+  void RemoveWipeLeftovers();
   void StartWipeJob(tk::TComponent* Sender);
   void WipeCheckedDrives(tk::TComponent* Sender);
 

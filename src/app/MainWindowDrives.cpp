@@ -88,3 +88,21 @@ void TMainWindow::WipeCheckedDrives(TComponent*) {
     ShowShredOutcome(outcome);
   }
 }
+
+void TMainWindow::RemoveWipeLeftovers() {
+  std::vector<std::wstring> drives;
+  ListDrivesOfType(DRIVE_FIXED, drives);
+  const TLeftoverReport report = driveShredder->RemoveInterruptedWipeFolders(drives);
+  auto joined = [](const std::vector<std::wstring>& paths) {
+    std::wstring text;
+    for (const auto& p : paths) text += (text.empty() ? L"" : L", ") + p;
+    return text;
+  };
+  std::wstring status;
+  if (!report.removed.empty())
+    status = fsutil::TranslateText(L"Removed the work folder of an unfinished drive wipe: ") + joined(report.removed);
+  if (!report.leftAlone.empty())
+    status += (status.empty() ? L"" : L"  ") +
+              fsutil::TranslateText(L"Left alone, it holds files Tamberlock did not make: ") + joined(report.leftAlone);
+  if (!status.empty()) statusBar->SetSimpleText(status);
+}

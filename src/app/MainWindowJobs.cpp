@@ -33,6 +33,14 @@ TMainWindow::TRunAs& RunAsFunction() {
   return *f;
 }
 
+// A job's folders have their indexes scrubbed once, when its last entry is gone, rather than
+// once per entry.
+struct TIndexScrubAtEnd {
+  explicit TIndexScrubAtEnd(TShredder* s) : shredder(s) { shredder->DeferIndexScrubs(); }
+  ~TIndexScrubAtEnd() { shredder->ScrubPendingFolderIndexes(); }
+  TShredder* shredder;
+};
+
 // One entry of a job, taken when the job starts.
 struct TJobEntry {
   TListItem* item;
@@ -105,6 +113,7 @@ bool TMainWindow::AskForElevation(const std::wstring& path) {
 
 void TMainWindow::ShredJob() {
   OnFileSecurityLevelChange(this);
+  TIndexScrubAtEnd scrub{fileShredder};
   // The entries of this job; entries added while it runs wait for the next one.
   std::vector<TJobEntry> entries;
   for (int i = 0; i < shredList->Count(); ++i)
@@ -152,6 +161,7 @@ void TMainWindow::ShredJob() {
 
 void TMainWindow::ConfirmedJob() {
   OnFileSecurityLevelChange(this);
+  TIndexScrubAtEnd scrub{fileShredder};
   std::vector<TListItem*> processed;
   std::vector<std::wstring> paths;
   for (int i = 0; i < shredList->Count(); ++i) {

@@ -100,6 +100,20 @@ wchar_t TShredder::DeviceDriveLetter(const std::wstring& devicePath) {
 
 TShredOutcome TShredder::DestroyFileOrDir(const std::wstring& path, bool segmentOnly, bool silent,
                                           bool keepFile) {
+  // The entries of a tree go with their folders; only the name the caller gave stays in an index.
+  const bool outermost = FDestroyNesting == 0;
+  struct Nesting {
+    int& depth;
+    ~Nesting() { --depth; }
+  } nesting{++FDestroyNesting};
+  const TShredOutcome outcome = DestroyEntry(path, segmentOnly, silent, keepFile);
+  if (outermost && !keepFile && FUseBuiltInShredder && !IsDevicePath(path) &&
+      ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    NoteRemovedName(path);
+  return outcome;
+}
+
+TShredOutcome TShredder::DestroyEntry(const std::wstring& path, bool segmentOnly, bool silent, bool keepFile) {
   const DWORD attr = ::GetFileAttributesW(path.c_str());
   if (IsLink(attr)) return RemoveLink(path, attr);
   if (attr != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(path.c_str(), attr & ~kAttrRoHiddenSystem);

@@ -19,6 +19,8 @@ namespace {
 
 constexpr int kShowRestore = 9;
 constexpr int64_t kSmartFloor = 5242880;
+// What the last filler gives up for the second round of free file records.
+constexpr int64_t kRecordRoundRoom = 1048576;
 
 // Bytes available to the caller on the drive, or -1.
 int64_t FreeBytes(wchar_t letter) {
@@ -41,11 +43,13 @@ int64_t TShredder::FillerSizeForFreeSpace(int64_t freeBytes) const {
 }
 
 TShredOutcome TShredder::WriteFillerFile(const std::wstring& fileName, const TFillerBlock& zeroBlock,
-                                         int64_t size, TProgressDialog* progress) {
+                                         int64_t size, TProgressDialog* progress, bool append) {
   tk::UniqueKernelHandle h(::CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                         CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH,
-                                         nullptr));
+                                         append ? OPEN_EXISTING : CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!h) return soFailed;
+  LARGE_INTEGER none{};
+  if (append && !::SetFilePointerEx(h.Get(), none, nullptr, FILE_END)) return soFailed;
   const auto& zeros = zeroBlock.zeros;
   int64_t written = 0;
   DWORD last = 1;
@@ -100,7 +104,32 @@ TShredOutcome TShredder::RunFreeSpaceFillers(const std::wstring& workFolder, int
       if (EventCancelled()) throw EShredCancelled();
     }
   }
+  if (!failed) failed = WipeAllFreeFileRecords(workFolder, FillerFileName(workFolder, n + 1), zero, progress) == soFailed;
   return failed ? soFailed : soCompleted;
+}
+
+TShredOutcome TShredder::WipeAllFreeFileRecords(const std::wstring& workFolder, const std::wstring& lastFiller,
+                                                const TFillerBlock& zero, TProgressDialog* progress) {
+  // With every cluster taken, what is left free are the file system's own records.
+  if (WipeFreeFileRecords(workFolder, 1, zero, progress) == soFailed) return soFailed;
+  // Some file systems hand out their last free records only with room to grow their table:
+  // a second round gets that room from the last filler, which then takes back what is left.
+  // The room held the filler's own data, never anything older.
+  {
+    tk::UniqueKernelHandle h(::CreateFileW(lastFiller.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!h || !::GetFileSizeEx(h.Get(), &size)) return soCompleted;
+    LARGE_INTEGER end{};
+    end.QuadPart = std::max<LONGLONG>(0, size.QuadPart - kRecordRoundRoom);
+    if (!::SetFilePointerEx(h.Get(), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(h.Get())) return soCompleted;
+  }
+  if (WipeFreeFileRecords(workFolder, 2, zero, progress) == soFailed) return soFailed;
+  if (WriteFillerFile(lastFiller, zero, INT64_MAX, progress, true) == soFailed) return soFailed;
+  if (EventCancelled()) throw EShredCancelled();
+  const TShredOutcome r = OverwriteTarget(lastFiller, false, true, progress, true);
+  if (r == soCancelled) throw EShredCancelled();
+  return r;
 }
 
 TShredOutcome TShredder::OverwriteDriveFreeSpace(const std::wstring& drive, bool silent) {
@@ -138,7 +167,13 @@ TShredOutcome TShredder::OverwriteDriveFreeSpace(const std::wstring& drive, bool
     } catch (...) {
       cancelled = true;
     }
+    // The fillers go first: the rest of the removal renames every entry through long names,
+    // and a full volume may refuse to store them.
+    for (int k = 1; ::GetFileAttributesW(FillerFileName(workFolder, k).c_str()) != INVALID_FILE_ATTRIBUTES; ++k)
+      ObscureAndDelete(FillerFileName(workFolder, k));
     ObscureAndDelete(workFolder);
+    // A work folder that stays keeps the drive full: that is no success.
+    if (::GetFileAttributesW(workFolder.c_str()) != INVALID_FILE_ATTRIBUTES) failed = true;
     if (!silent) tk::Application().SetScreenCursor(savedCursor);
   }
   return failed ? soFailed : cancelled ? soCancelled : soCompleted;

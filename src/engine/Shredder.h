@@ -9,12 +9,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace dialogs {
 class TProgressDialog;
 }
+
+// What the start-up look for unfinished free-space wipes found.
+struct TLeftoverReport {
+  std::vector<std::wstring> removed;    // work folders removed
+  std::vector<std::wstring> leftAlone;  // folders by that name that hold something else
+};
 
 class TShredder : public tk::TComponent {
  public:
@@ -77,8 +84,20 @@ class TShredder : public tk::TComponent {
   // deletes it (unless keepFile); a folder is shredded file by file and removed deepest first.
   // A link (junction, symbolic link) is removed as a link; what it points to is never touched.
   TShredOutcome DestroyFileOrDir(const std::wstring& path, bool segmentOnly, bool silent, bool keepFile);
-  // Fills the drive's free space with filler files, overwrites and removes them.
+  // A removed name may stay in the free part of its folder's index: after DestroyFileOrDir has
+  // removed an entry, its folder gets entries with long random names, made and removed again.
+  // A job of many entries defers this and scrubs each of its folders once at its end.
+  void DeferIndexScrubs() { FDeferIndexScrubs = true; }
+  void ScrubPendingFolderIndexes();
+  void ScrubFolderIndex(const std::wstring& folder);
+  // Fills the drive's free space with filler files, overwrites and removes them, then fills
+  // the free file records with small files and removes those too.
   TShredOutcome OverwriteDriveFreeSpace(const std::wstring& drive, bool silent);
+  // Removes the work folders that unfinished free-space wipes left in the given drive roots
+  // (such as C:), with the same obscuring removal. A folder by that name that holds anything
+  // but the wipe's own files is left alone and reported.
+  TLeftoverReport RemoveInterruptedWipeFolders(const std::vector<std::wstring>& driveRoots);
+  static bool IsWorkFolderName(const std::wstring& name);
   // Overwrites the unused tail of the file's last cluster; length, time and attributes stay.
   bool OverwriteFileSlack(const std::wstring& filename);
   TShredOutcome OverwriteAllFileSlacks(char driveLetter, bool silent);
@@ -104,8 +123,10 @@ class TShredder : public tk::TComponent {
   int64_t FillerSizeForFreeSpace(int64_t freeBytes) const;
   // The 249-character name a file passes through before deletion, cut to 259 characters of path.
   static std::wstring LongObscureName(const std::wstring& folder);
+  // Writes a filler of `size` bytes (or until the volume refuses more), or with `append` adds
+  // to the end of an existing one.
   TShredOutcome WriteFillerFile(const std::wstring& fileName, const TFillerBlock& zeroBlock,
-                                int64_t size, dialogs::TProgressDialog* progress);
+                                int64_t size, dialogs::TProgressDialog* progress, bool append = false);
   TShredOutcome OverwriteSlacksInTree(const std::wstring& root, dialogs::TProgressDialog* progress,
                                       std::vector<std::wstring>& failures);
   static int CountFilesUnder(const std::wstring& root);
@@ -125,9 +146,20 @@ class TShredder : public tk::TComponent {
   void CheckCancel(dialogs::TProgressDialog* own, dialogs::TProgressDialog* outer);
   bool EventCancelled();
   TShredOutcome RemoveLink(const std::wstring& path, DWORD attributes);
+  TShredOutcome DestroyEntry(const std::wstring& path, bool segmentOnly, bool silent, bool keepFile);
+  void NoteRemovedName(const std::wstring& path);
   // The progress window of an overwrite: the one kept from the last overwrite when there is one.
   std::unique_ptr<dialogs::TProgressDialog> TakeProgressDialog();
   void KeepProgressDialog(std::unique_ptr<dialogs::TProgressDialog> dialog);
+  // The small files that take the free file records once the fillers have taken the clusters.
+  TShredOutcome WipeFreeFileRecords(const std::wstring& workFolder, int round, const TFillerBlock& zero,
+                                    dialogs::TProgressDialog* progress);
+  static std::wstring RecordFolderName(const std::wstring& workFolder, int round);
+  // Both rounds of free file records, the second with room taken from the last filler.
+  TShredOutcome WipeAllFreeFileRecords(const std::wstring& workFolder, const std::wstring& lastFiller,
+                                       const TFillerBlock& zero, dialogs::TProgressDialog* progress);
+  bool CreateRecordFile(const std::wstring& path, const std::vector<DWORD>& sizes, size_t& sizeIndex,
+                        const TFillerBlock& zero, bool& passFailed);
   TShredOutcome RunFreeSpaceFillers(const std::wstring& workFolder, int64_t free,
                                     const TFillerBlock& zero,
                                     dialogs::TProgressDialog* progress, bool& failed);
@@ -151,6 +183,9 @@ class TShredder : public tk::TComponent {
   TCheckForUserCancel FOnCheckForUserCancel;
   TLocalTimeSource FLocalTimeSource;
   std::unique_ptr<dialogs::TProgressDialog> FIdleProgress;
+  int FDestroyNesting = 0;
+  bool FDeferIndexScrubs = false;
+  std::set<std::wstring> FFoldersToScrub;
   // Outcome of the most recent in-place overwrite; kept for inspection only.
   TShredOutcome FLastOverwriteOutcome = static_cast<TShredOutcome>(0);
 };

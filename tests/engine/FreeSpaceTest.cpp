@@ -63,8 +63,13 @@ TEST(FillerSize, SmartRuleTable) {
 TEST_F(FreeSpace, FillsEverythingThenLeavesNothingBehind) {
   const int64_t before = FreeOnT();
   std::vector<int64_t> sizes;
+  std::vector<std::wstring> items;
   std::set<std::wstring> folders;
   engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring& item, int, int) {
+    // The last filler is overwritten again once it has taken back the room it lent the file
+    // records: its size counts once, as it is at the end.
+    if (!items.empty() && items.back() == item) sizes.pop_back();
+    else items.push_back(item);
     sizes.push_back(SizeOf(item));
     folders.insert(item.substr(0, item.find_last_of(L'\\')));
   });
@@ -114,6 +119,40 @@ TEST_F(FreeSpace, FillerThatCannotBeCreatedFailsAndLeavesNothing) {
   shredrandom::SetState(99);
   EXPECT_EQ(engine.OverwriteDriveFreeSpace(L"T", true), soFailed);
   EXPECT_TRUE(Leftovers().empty());
+}
+
+// The work folder's tree of small files for the free file records, while it exists.
+std::wstring RecordTree() {
+  for (const std::wstring& name : Leftovers())
+    if (TShredder::IsWorkFolderName(name) && Exists(L"T:\\" + name + L"\\~r1")) return L"T:\\" + name + L"\\~r1";
+  return {};
+}
+
+TEST_F(FreeSpace, FreeFileRecordsComeLastAndGoWithTheRest) {
+  const int64_t before = FreeOnT();
+  bool fillersAlive = false, recordsSeen = false;
+  engine.SetOnCheckForUserCancel([&](tk::TComponent*, bool&) {
+    const std::wstring tree = RecordTree();
+    if (tree.empty()) return;
+    recordsSeen = true;
+    fillersAlive = Exists(tree.substr(0, tree.find_last_of(L'\\')) + L"\\~Tamberlocktmp.1");
+  });
+  EXPECT_EQ(engine.OverwriteDriveFreeSpace(L"T", true), soCompleted);
+  EXPECT_TRUE(recordsSeen) << "the free file records were filled";
+  EXPECT_TRUE(fillersAlive) << "while the fillers still held every cluster";
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_EQ(FreeOnT(), before);
+}
+
+TEST_F(FreeSpace, CancelDuringTheFileRecordsLeavesNothing) {
+  const int64_t before = FreeOnT();
+  engine.SetOnCheckForUserCancel([&](tk::TComponent*, bool& cancel) {
+    const std::wstring tree = RecordTree();
+    cancel = !tree.empty() && Exists(tree + L"\\~0");
+  });
+  EXPECT_EQ(engine.OverwriteDriveFreeSpace(L"T", true), soCancelled);
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_EQ(FreeOnT(), before);
 }
 
 TEST_F(FreeSpace, ExternalProgramIsStartedWithTheDrive) {

@@ -1,0 +1,128 @@
+// Free file records: after the fillers have taken every free cluster, small files take the
+// free records of the file system's file table (NTFS keeps a small file's data inside its
+// record, so a deleted small file stays there), each holding as much data as still fits.
+#include "dialogs/ProgressDialog.h"
+#include "engine/ShredErrors.h"
+#include "engine/Shredder.h"
+#include "fsutil/Text.h"
+#include "toolkit/Application.h"
+#include "toolkit/Handles.h"
+
+#include <winioctl.h>
+
+#include <deque>
+
+using dialogs::TProgressDialog;
+
+namespace {
+
+// A bound for a file system that lets files be made without end.
+constexpr int kMaxRecordEntries = 100000;
+// Files in a row that could take no data at all: the file system keeps no data in its
+// records (FAT, exFAT, most others), so further empty files reach nothing.
+constexpr int kMaxEmptyInARow = 16;
+constexpr DWORD kDefaultRecordSize = 1024;
+
+// The size of one file record on an NTFS volume; the common 1 KiB elsewhere.
+DWORD FileRecordSize(wchar_t letter) {
+  const std::wstring volume = std::wstring(L"\\\\.\\") + letter + L":";
+  tk::UniqueKernelHandle h(::CreateFileW(volume.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+  NTFS_VOLUME_DATA_BUFFER data{};
+  DWORD returned = 0;
+  if (h && ::DeviceIoControl(h.Get(), FSCTL_GET_NTFS_VOLUME_DATA, nullptr, 0, &data, sizeof(data), &returned,
+                             nullptr) &&
+      data.BytesPerFileRecordSegment >= 1024 && data.BytesPerFileRecordSegment <= 65536)
+    return data.BytesPerFileRecordSegment;
+  return kDefaultRecordSize;
+}
+
+// What a file may try to hold, largest first: the record less its headers and name, then
+// less and less when the volume refuses.
+std::vector<DWORD> DataSizesFor(DWORD recordSize) {
+  std::vector<DWORD> sizes;
+  for (DWORD size = recordSize - 300; size >= 64; size = size * 3 / 4) sizes.push_back(size);
+  for (DWORD size : {32u, 16u, 8u, 1u, 0u}) sizes.push_back(size);
+  return sizes;
+}
+
+bool WriteWhole(HANDLE h, const uint8_t* data, DWORD size) {
+  DWORD written = 0;
+  return ::WriteFile(h, data, size, &written, nullptr) && written == size && ::FlushFileBuffers(h);
+}
+
+}  // namespace
+
+std::wstring TShredder::RecordFolderName(const std::wstring& workFolder, int round) {
+  return workFolder + L"\\~r" + std::to_wstring(round);
+}
+
+bool TShredder::CreateRecordFile(const std::wstring& path, const std::vector<DWORD>& sizes, size_t& sizeIndex,
+                                 const TFillerBlock& zero, bool& passFailed) {
+  tk::UniqueKernelHandle h(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+  if (!h) return false;
+  // A refused write tries the same file again with less data, down to none.
+  DWORD size = 0;
+  for (; sizeIndex < sizes.size(); ++sizeIndex) {
+    size = std::min<DWORD>(sizes[sizeIndex], static_cast<DWORD>(zero.zeros.size()));
+    if (size == 0 || WriteWhole(h.Get(), zero.zeros.data(), size)) break;
+    LARGE_INTEGER start{};
+    ::SetFilePointerEx(h.Get(), start, nullptr, FILE_BEGIN);
+    ::SetEndOfFile(h.Get());
+  }
+  if (sizeIndex >= sizes.size()) sizeIndex = sizes.size() - 1;
+  if (size == 0) return true;
+  // The method's passes over exactly what the record holds: a byte more could move the data
+  // out of the record into a cluster, and there is none.
+  TShredBlock block(size);
+  for (int32_t pass = 1; pass <= TotalPasses(); ++pass) {
+    LARGE_INTEGER start{};
+    if (!FillPassBlock(pass, block) || !::SetFilePointerEx(h.Get(), start, nullptr, FILE_BEGIN) ||
+        !WriteWhole(h.Get(), block.data(), size)) {
+      passFailed = true;
+      break;
+    }
+  }
+  return true;
+}
+
+TShredOutcome TShredder::WipeFreeFileRecords(const std::wstring& workFolder, int round, const TFillerBlock& zero,
+                                             TProgressDialog* progress) {
+  progress->SetShowStatusText(true);
+  progress->SetStatusText(fsutil::TranslateText(L"Wiping free file records\u2026"));
+  tk::Application().ProcessMessages();
+  const std::vector<DWORD> sizes = DataSizesFor(FileRecordSize(workFolder[0]));
+  size_t sizeIndex = 0;
+
+  // A tree of small folders rather than one big one: a folder whose index outgrows its own
+  // record needs a cluster, and there is none left. Each folder makes room for two more first.
+  const std::wstring root = RecordFolderName(workFolder, round);
+  if (!::CreateDirectoryW(root.c_str(), nullptr)) return soCompleted;  // not even a folder fits
+  std::deque<std::wstring> folders{root};
+  int entries = 1, emptyInARow = 0;
+  TShredOutcome outcome = soCompleted;
+  while (!folders.empty() && entries < kMaxRecordEntries && emptyInARow < kMaxEmptyInARow) {
+    const std::wstring folder = folders.front();
+    folders.pop_front();
+    int made = 0;
+    for (const wchar_t* child : {L"\\~a", L"\\~b"}) {
+      if (!::CreateDirectoryW((folder + child).c_str(), nullptr)) continue;
+      folders.push_back(folder + child);
+      ++entries, ++made;
+    }
+    for (int k = 0; entries < kMaxRecordEntries && emptyInARow < kMaxEmptyInARow; ++k) {
+      const std::wstring file = folder + L"\\~" + std::to_wstring(k);
+      bool passFailed = false;
+      if (!CreateRecordFile(file, sizes, sizeIndex, zero, passFailed)) break;
+      ++entries, ++made;
+      emptyInARow = sizes[sizeIndex] == 0 ? emptyInARow + 1 : 0;
+      if (passFailed) outcome = soFailed;
+      tk::Application().ProcessMessages();
+      CheckCancel(nullptr, progress);
+    }
+    // Not even an empty file or a folder: the file table has no free record left.
+    if (made == 0) break;
+  }
+  return outcome;
+}
