@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <set>
 
@@ -32,6 +33,18 @@ std::vector<std::wstring> Leftovers() {
   } while (::FindNextFileW(h, &fd));
   ::FindClose(h);
   return names;
+}
+
+// The size of each filler as its overwrite starts, in order. The last filler is overwritten
+// again once it has taken back the room it lent the file records: it counts once, as it is then.
+void RecordFillerSizes(TShredder& engine, std::vector<int64_t>& sizes, std::set<std::wstring>* folders = nullptr) {
+  auto last = std::make_shared<std::wstring>();
+  engine.SetOnStartingFileOverwritePass([&sizes, folders, last](tk::TComponent*, const std::wstring& item, int, int) {
+    if (*last == item) sizes.pop_back();
+    *last = item;
+    sizes.push_back(SizeOf(item));
+    if (folders) folders->insert(item.substr(0, item.find_last_of(L'\\')));
+  });
 }
 
 class FreeSpace : public testing::Test {
@@ -63,16 +76,8 @@ TEST(FillerSize, SmartRuleTable) {
 TEST_F(FreeSpace, FillsEverythingThenLeavesNothingBehind) {
   const int64_t before = FreeOnT();
   std::vector<int64_t> sizes;
-  std::vector<std::wstring> items;
   std::set<std::wstring> folders;
-  engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring& item, int, int) {
-    // The last filler is overwritten again once it has taken back the room it lent the file
-    // records: its size counts once, as it is at the end.
-    if (!items.empty() && items.back() == item) sizes.pop_back();
-    else items.push_back(item);
-    sizes.push_back(SizeOf(item));
-    folders.insert(item.substr(0, item.find_last_of(L'\\')));
-  });
+  RecordFillerSizes(engine, sizes, &folders);
   EXPECT_EQ(engine.OverwriteDriveFreeSpace(L"t:", true), soCompleted);
   ASSERT_GE(sizes.size(), 2u);
   const int64_t filler = engine.FillerSizeForFreeSpace(before);
@@ -91,7 +96,7 @@ TEST_F(FreeSpace, FixedFillerSizeWithoutSmartSizing) {
   engine.SetSmartFillerFileSize(false);
   engine.SetFillerFileSize(20 << 20);
   std::vector<int64_t> sizes;
-  engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring& item, int, int) { sizes.push_back(SizeOf(item)); });
+  RecordFillerSizes(engine, sizes);
   EXPECT_EQ(engine.OverwriteDriveFreeSpace(L"T", true), soCompleted);
   ASSERT_GE(sizes.size(), 2u);
   for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 20 << 20);

@@ -31,12 +31,18 @@ fi
 
 # Copies of a byte string anywhere in the image.
 count_bytes() { python3 - "$img" "$1" <<'PY'
-import mmap, sys
+import sys
 needle = bytes.fromhex(sys.argv[2])
-with open(sys.argv[1], 'rb') as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as data:
-    n, i = 0, data.find(needle)
-    while i >= 0:
-        n, i = n + 1, data.find(needle, i + 1)
+n, tail = 0, b''
+with open(sys.argv[1], 'rb') as f:
+    while True:
+        chunk = f.read(64 << 20)
+        if not chunk:
+            break
+        # A copy that straddles two chunks is counted in the joint of the tail and the chunk.
+        joint = tail + chunk[:len(needle) - 1]
+        n += joint.count(needle) + chunk.count(needle)
+        tail = chunk[-(len(needle) - 1):] if len(needle) > 1 else b''
 print(n)
 PY
 }
@@ -62,6 +68,11 @@ check() {  # check <description> <condition...>
 }
 : > "$results"
 
+steps=" $(proof_steps "$kind") "
+# Never let a step write to a drive that is not the mounted image: the drive letter would then
+# lead to a plain folder of the host.
+mounted() { mountpoint -q "$mnt" || { echo "FAILED ($kind): the image is no longer mounted"; exit 1; }; }
+
 # 1. Shredding through the program.
 big="QzBudgetPlan4711.xlsx"; small="QwPasswords9.txt"
 big_marker="TAMBERLOCK-BIG-MARKER-5c1f9e"; small_marker="TAMBERLOCK-SMALL-MARKER-77ab"
@@ -69,6 +80,7 @@ yes "$big_marker" | head -c 2097152 > "$mnt/$big"
 yes "$small_marker" | head -c 300 > "$mnt/$small"
 scan eval 'b1=$(count_bytes "$(hex_ascii "$big_marker")"); s1=$(count_bytes "$(hex_ascii "$small_marker")");
            nb1=$(name_copies "$big"); ns1=$(name_copies "$small")'
+mounted
 "$WINE" "$bindir/proof_driver.exe" shred "$drive\\$big" "$drive\\$small" ||
   { echo "shredding through the program failed"; fail=1; }
 scan eval 'b2=$(count_bytes "$(hex_ascii "$big_marker")"); s2=$(count_bytes "$(hex_ascii "$small_marker")");
@@ -80,6 +92,7 @@ check "no content left" [ "$b2" -eq 0 -a "$s2" -eq 0 ]
 check "no name left" [ "$nb2" -eq 0 -a "$ns2" -eq 0 ]
 check "the files are gone" [ ! -e "$mnt/$big" -a ! -e "$mnt/$small" ]
 
+if [[ $steps == *" wipe "* ]]; then
 # 2. Deleted the ordinary way, then the free space wiped.
 deleted_big="TAMBERLOCK-DELETED-BIG-88e2"; deleted_small="TAMBERLOCK-DELETED-SMALL-31d0"
 mkdir -p "$mnt/notes"
@@ -88,6 +101,7 @@ for i in $(seq 1 60); do yes "$deleted_small" | head -c 200 > "$mnt/notes/n$i.tx
 sync; rm -rf "$mnt"/deleted-*.bin "$mnt/notes"
 scan eval 'db1=$(count_bytes "$(hex_ascii "$deleted_big")"); ds1=$(count_bytes "$(hex_ascii "$deleted_small")")'
 start=$(date +%s%N)
+mounted
 "$WINE" "$bindir/proof_driver.exe" wipe "$letter" || { echo "the wipe failed"; fail=1; }
 seconds=$(( ($(date +%s%N) - start) / 1000000 ))
 leftovers=$(find "$mnt" -maxdepth 1 -name '~Tamberlock*' | wc -l)
@@ -96,8 +110,12 @@ echo "$kind free-space wipe: deleted content copies large $db1 -> $db2, small $d
 check "the deleted markers were on the image" [ "$db1" -gt 0 -a "$ds1" -gt 0 ]
 check "no deleted content left" [ "$db2" -eq 0 -a "$ds2" -eq 0 ]
 check "no work folder left" [ "$leftovers" -eq 0 ]
+fi
+
+if [[ $steps == *" killed "* ]]; then
 
 # 3. A wipe killed halfway, then the program started again.
+mounted
 mkdir -p "$mnt/~Tamberlock99999.tmp"; echo "not Tamberlock's" > "$mnt/~Tamberlock99999.tmp/notes.txt"
 "$WINE" "$bindir/proof_driver.exe" wipe "$letter" gutmann > "$dir/killed-wipe.log" 2>&1 &
 wipe_pid=$!
@@ -112,4 +130,6 @@ check "the killed wipe left a work folder to clean" [ "$interrupted" -gt 0 ]
 check "the restart removed it" [ "$after_restart" -eq 0 ]
 check "someone else's folder stays" [ -f "$mnt/~Tamberlock99999.tmp/notes.txt" ]
 rm -rf "$mnt/~Tamberlock99999.tmp"
+fi
+[[ $steps == *" wipe "* ]] || echo "$kind: no free-space proofs (see images.sh)" | tee -a "$results"
 exit $fail

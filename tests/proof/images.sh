@@ -3,22 +3,24 @@
 # and by image_proof.sh (which unmounts them to scan the whole image, then mounts them again).
 
 # Kind and drive letter of every proof image.
+# The only FAT32 driver here is a FUSE one (there is no kernel module) that cannot take a full
+# volume: it refuses writes to clusters a file already owns, leaks the clusters of a truncated
+# file, and has written far beyond the end of its image. A free-space wipe fills the volume by
+# design, so FAT32 gets the shredding proof only.
 PROOF_KINDS=(ext2:u ntfs:v fat32:w exfat:x)
-# FAT32 gets 4 KiB clusters, as Windows gives a volume of that size: the FUSE driver used here
-# miscounts the end of a full volume with smaller ones.
-proof_image_mib() { [ "$1" = fat32 ] && echo 512 || echo 64; }
+PROOF_IMAGE_MIB=64
 
 # Makes an empty file system of the kind in the image file.
 proof_make() {
   local kind=$1 img=$2
   rm -f "$img"
-  truncate -s "$(proof_image_mib "$kind")M" "$img" || return 1
+  truncate -s "${PROOF_IMAGE_MIB}M" "$img" || return 1
   case $kind in
     # ext2 without reserved blocks: ext4 keeps about 2 % of its free space back from every
     # writer, which no wipe in user space can reach.
     ext2) mkfs.ext2 -q -F -m 0 "$img" ;;
     ntfs) mkntfs -q -F -f "$img" ;;
-    fat32) mkfs.vfat -F 32 -s 8 "$img" ;;
+    fat32) mkfs.vfat -F 32 "$img" ;;
     exfat) mkfs.exfat "$img" ;;
   esac >/dev/null 2>&1
 }
@@ -39,9 +41,6 @@ proof_mount() {
           setsid ntfs-3g -o no_detach "$img" "$mnt" >/dev/null 2>&1 < /dev/null &
           proof_wait 10 mountpoint -q "$mnt" ;;
     fat32) command -v fusefat >/dev/null || return 1
-           # The FUSE driver leaks the clusters of a file truncated to nothing (the volume
-           # then looks full for good); the checker gives them back, as Windows would have.
-           fsck.fat -a "$img" >/dev/null 2>&1
            setsid fusefat -f -o rw+ "$img" "$mnt" >/dev/null 2>&1 < /dev/null &
            proof_wait 10 mountpoint -q "$mnt" ;;
     exfat) command -v mount.exfat-fuse >/dev/null || return 1
@@ -65,3 +64,7 @@ proof_umount() {
   esac
   sync
 }
+
+# The proofs a kind of image gets: shred, wipe (the free-space wipe) and killed (a wipe killed
+# halfway, then the program started again).
+proof_steps() { [ "$1" = fat32 ] && echo "shred" || echo "shred wipe killed"; }
