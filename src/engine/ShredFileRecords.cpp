@@ -1,7 +1,6 @@
 // Free file records: after the fillers have taken every free cluster, small files take the
 // free records of the file system's file table (NTFS keeps a small file's data inside its
 // record, so a deleted small file stays there), each holding as much data as still fits.
-#include "dialogs/ProgressDialog.h"
 #include "engine/ShredErrors.h"
 #include "engine/Shredder.h"
 #include "fsutil/Text.h"
@@ -12,7 +11,6 @@
 
 #include <deque>
 
-using dialogs::TProgressDialog;
 
 namespace {
 
@@ -88,8 +86,7 @@ bool TShredder::CreateRecordFile(const std::wstring& path, const std::vector<DWO
 }
 
 TShredOutcome TShredder::WipeFreeFileRecords(const std::wstring& workFolder, int round, const TFillerBlock& zero,
-                                             TProgressDialog* progress) {
-  progress->SetShowStatusText(true);
+                                             TShredProgress* progress) {
   progress->SetStatusText(fsutil::TranslateText(L"Wiping free file records\u2026"));
   tk::Application().ProcessMessages();
   const std::vector<DWORD> sizes = DataSizesFor(FileRecordSize(workFolder[0]));

@@ -1,5 +1,4 @@
 // Files and folders: in-place overwrite, obscuring removal, tree walks, external hand-over.
-#include "dialogs/ProgressDialog.h"
 #include "engine/PassData.h"
 #include "engine/ShredErrors.h"
 #include "engine/ShredExternal.h"
@@ -16,7 +15,6 @@
 #include <algorithm>
 #include <memory>
 
-using dialogs::TProgressDialog;
 
 namespace {
 
@@ -75,8 +73,9 @@ bool TShredder::EventCancelled() {
   return userCancelled;
 }
 
-void TShredder::CheckCancel(TProgressDialog* own, TProgressDialog* outer) {
-  if ((own && own->Cancel) || (outer && outer->Cancel) || EventCancelled()) throw EShredCancelled();
+void TShredder::CheckCancel(TShredProgress* own, TShredProgress* outer) {
+  if ((own && own->CancelRequested()) || (outer && outer->CancelRequested()) || EventCancelled())
+    throw EShredCancelled();
 }
 
 uint32_t TShredder::QueryClusterSize(const std::wstring& path) {
@@ -163,15 +162,15 @@ bool DeviceSize(const std::wstring& path, int64_t& size) {
 }  // namespace
 
 TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentOnly, bool silent,
-                                         TProgressDialog* outerProgress, bool keepFile) {
+                                         TShredProgress* outerProgress, bool keepFile) {
   bool failed = false;
   bool cancelled = false;
+  FLastVerifyMismatch = kVerified;
   const uint32_t cluster = QueryClusterSize(path);
   const int32_t totalPasses = TotalPasses();
   const bool device = IsDevicePath(path);
   {
-    auto progress = TakeProgressDialog();
-    progress->SetShowTimeRemaining(true);
+    auto progress = TakeProgress();
     try {
       if (!silent) progress->Show();
       ::SetFileAttributesW(path.c_str(), 0);
@@ -197,14 +196,13 @@ TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentO
             count = std::min<int64_t>(size - static_cast<int64_t>(FSegmentOffset),
                                       static_cast<int64_t>(FSegmentLength));
           }
-          progress->Seti64Min(0);
-          progress->Seti64Max(count);
+          progress->SetTotal(count);
           const std::wstring title = FOnOverwriteDataRequest ? fsutil::TranslateText(L"Custom") : MethodDisplayName(FMethod);
           TShredBlock block;
           for (int32_t pass = 1; pass <= totalPasses && !failed; ++pass) {
             progress->SetTitle(fsutil::SubstituteParams(fsutil::TranslateText(L"Tamberlock (%1 pass %2/%3) %4"),
                                                      {title, pass, totalPasses, path}));
-            progress->Seti64Position(0);
+            progress->SetDone(0);
             if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, path, pass, totalPasses);
             tk::Application().ProcessMessages();
             CheckCancel(progress.get(), outerProgress);
@@ -216,7 +214,7 @@ TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentO
             block.resize(static_cast<size_t>(std::max(FFileBufferSize, 0)));
             if (!FOnOverwriteDataRequest) failed = !FillPassBlock(pass, block);
             while (remaining > 0 && !failed) {
-              progress->Seti64Position(progress->i64Max() - remaining);
+              progress->SetDone(progress->Total() - remaining);
               CheckCancel(progress.get(), outerProgress);
               if (FOnOverwriteDataRequest) {
                 block.resize(static_cast<size_t>(std::max(FFileBufferSize, 0)));
@@ -233,17 +231,69 @@ TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentO
             // before the next one starts (and before the file is deleted).
             if (!failed && !::FlushFileBuffers(h.Get()) && !device) failed = true;
           }
+#ifdef TAMBERLOCK_TEST_HOOKS
+          if (!failed && AfterLastPassHook()) AfterLastPassHook()(h.Get());
+#endif
+          if (!failed && FVerify && totalPasses > 0 && !FOnOverwriteDataRequest) {
+            h.Reset();  // read back through a handle of its own, past the cache where allowed
+            FLastVerifyMismatch = VerifyLastPass(path, device, start, count, block);
+            if (FLastVerifyMismatch != kVerified) {
+              failed = true;
+              ++FVerifyFailures;
+            }
+          }
         }
       }
     } catch (...) {
       cancelled = true;
     }
-    KeepProgressDialog(std::move(progress));
+    KeepProgress(std::move(progress));
   }
   if (!keepFile) ObscureAndDelete(path);
   const TShredOutcome outcome = failed ? soFailed : cancelled ? soCancelled : soCompleted;
   FLastOverwriteOutcome = outcome;
   return outcome;
+}
+
+// --- Verification ---------------------------------------------------------------------------
+
+#ifdef TAMBERLOCK_TEST_HOOKS
+TShredder::TAfterLastPassHook& TShredder::AfterLastPassHook() {
+  static TAfterLastPassHook hook;
+  return hook;
+}
+#endif
+
+int64_t TShredder::VerifyLastPass(const std::wstring& path, bool device, uint64_t start, int64_t count,
+                                  const TShredBlock& block) {
+  const DWORD share = device ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | (device ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  tk::UniqueKernelHandle h(::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                         flags | FILE_FLAG_NO_BUFFERING, nullptr));
+  bool unbuffered = static_cast<bool>(h);
+  if (!h) h.Reset(::CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, flags, nullptr));
+  if (!h || block.empty()) return 0;
+  // Unbuffered reads start and end on sector bounds: read from the bound at or before start.
+  constexpr uint64_t kAlign = 4096;
+  const uint64_t first = unbuffered ? start / kAlign * kAlign : start;
+  const size_t bufferSize = std::max<size_t>(block.size() / kAlign * kAlign, kAlign);
+  uint8_t* buffer = static_cast<uint8_t*>(::VirtualAlloc(nullptr, bufferSize, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  if (!buffer) return 0;
+  struct Free { uint8_t* p; ~Free() { ::VirtualFree(p, 0, MEM_RELEASE); } } release{buffer};
+  if (!SeekTo(h.Get(), first)) return static_cast<int64_t>(start);
+  const uint64_t end = start + static_cast<uint64_t>(count);
+  for (uint64_t at = first; at < end;) {
+    DWORD got = 0;
+    if (!::ReadFile(h.Get(), buffer, static_cast<DWORD>(bufferSize), &got, nullptr) || got == 0)
+      return static_cast<int64_t>(std::max(at, start));  // what cannot be read back is not verified
+    for (DWORD i = 0; i < got && at + i < end; ++i) {
+      if (at + i < start) continue;
+      const uint64_t offset = at + i;
+      if (buffer[i] != block[(offset - start) % block.size()]) return static_cast<int64_t>(offset);
+    }
+    at += got;
+  }
+  return kVerified;
 }
 
 // --- ObscureAndDelete -----------------------------------------------------------------------

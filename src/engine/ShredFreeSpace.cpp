@@ -1,6 +1,5 @@
 // Free space: filler files that take all of a drive's free space, overwritten and removed.
 #include "dialogs/MessageDialog.h"
-#include "dialogs/ProgressDialog.h"
 #include "engine/ShredErrors.h"
 #include "engine/ShredExternal.h"
 #include "engine/ShredRandom.h"
@@ -13,7 +12,6 @@
 #include <cwctype>
 #include <memory>
 
-using dialogs::TProgressDialog;
 
 namespace {
 
@@ -43,7 +41,7 @@ int64_t TShredder::FillerSizeForFreeSpace(int64_t freeBytes) const {
 }
 
 TShredOutcome TShredder::WriteFillerFile(const std::wstring& fileName, const TFillerBlock& zeroBlock,
-                                         int64_t size, TProgressDialog* progress, bool append) {
+                                         int64_t size, TShredProgress* progress, bool append) {
   tk::UniqueKernelHandle h(::CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                          append ? OPEN_EXISTING : CREATE_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
@@ -60,7 +58,7 @@ TShredOutcome TShredder::WriteFillerFile(const std::wstring& fileName, const TFi
     ::WriteFile(h.Get(), zeros.data(), chunk, &last, nullptr);
     written += last;
     tk::Application().ProcessMessages();
-    if (progress && progress->Cancel) throw EShredCancelled();
+    if (progress && progress->CancelRequested()) throw EShredCancelled();
     if (EventCancelled()) throw EShredCancelled();
   }
   ::FlushFileBuffers(h.Get());  // the fillers must really take the space on the disk
@@ -68,7 +66,7 @@ TShredOutcome TShredder::WriteFillerFile(const std::wstring& fileName, const TFi
 }
 
 TShredOutcome TShredder::RunFreeSpaceFillers(const std::wstring& workFolder, int64_t free,
-                                             const TFillerBlock& zero, TProgressDialog* progress,
+                                             const TFillerBlock& zero, TShredProgress* progress,
                                              bool& failed) {
   const int64_t fileSize = FillerSizeForFreeSpace(free);
   auto overwrite = [&](const std::wstring& name) {
@@ -88,9 +86,9 @@ TShredOutcome TShredder::RunFreeSpaceFillers(const std::wstring& workFolder, int
     if (failed) break;
     if (EventCancelled()) throw EShredCancelled();
     free = FreeBytes(workFolder[0]);
-    progress->Seti64InversePosition(free);
+    progress->SetDone(progress->Total() - free);
     tk::Application().ProcessMessages();
-    if (progress->Cancel) throw EShredCancelled();
+    if (progress->CancelRequested()) throw EShredCancelled();
     if (EventCancelled()) throw EShredCancelled();
   }
   if (!failed) {
@@ -109,7 +107,7 @@ TShredOutcome TShredder::RunFreeSpaceFillers(const std::wstring& workFolder, int
 }
 
 TShredOutcome TShredder::WipeAllFreeFileRecords(const std::wstring& workFolder, const std::wstring& lastFiller,
-                                                const TFillerBlock& zero, TProgressDialog* progress) {
+                                                const TFillerBlock& zero, TShredProgress* progress) {
   // With every cluster taken, what is left free are the file system's own records.
   if (WipeFreeFileRecords(workFolder, 1, zero, progress) == soFailed) return soFailed;
   // Some file systems hand out their last free records only with room to grow their table:
@@ -144,8 +142,7 @@ TShredOutcome TShredder::OverwriteDriveFreeSpace(const std::wstring& drive, bool
                              dialogs::mtError, dialogs::Buttons({dialogs::mbOK}), 0);
     }
   } else {
-    auto progress = std::make_unique<TProgressDialog>();
-    progress->SetShowTimeRemaining(true);
+    auto progress = OperationProgress();
     auto zero = std::make_unique<TFillerBlock>();
     zero->zeros.assign(static_cast<size_t>(std::max(FFillerBlockSize, 1)), 0);
     const wchar_t letter = static_cast<wchar_t>(std::towupper(drive[0]));
@@ -154,9 +151,7 @@ TShredOutcome TShredder::OverwriteDriveFreeSpace(const std::wstring& drive, bool
     ::CreateDirectoryW(workFolder.c_str(), nullptr);
     const int64_t free = FreeBytes(letter);
     progress->SetTitle(fsutil::SubstituteParams(fsutil::TranslateText(L"Tamberlock free space on drive %1:"), {letter}));
-    progress->Seti64Max(free);
-    progress->Seti64Min(0);
-    progress->Seti64Position(0);
+    progress->SetTotal(free);
     const tk::TCursor savedCursor = tk::Application().ScreenCursor();
     if (!silent) {
       tk::Application().SetScreenCursor(tk::crAppStart);
@@ -171,9 +166,8 @@ TShredOutcome TShredder::OverwriteDriveFreeSpace(const std::wstring& drive, bool
     // and a full volume may refuse to store them.
     for (int k = 1; ::GetFileAttributesW(FillerFileName(workFolder, k).c_str()) != INVALID_FILE_ATTRIBUTES; ++k)
       ObscureAndDelete(FillerFileName(workFolder, k));
-    ObscureAndDelete(workFolder);
     // A work folder that stays keeps the drive full: that is no success.
-    if (::GetFileAttributesW(workFolder.c_str()) != INVALID_FILE_ATTRIBUTES) failed = true;
+    if (ObscureAndDelete(workFolder) != soCompleted) failed = true;
     if (!silent) tk::Application().SetScreenCursor(savedCursor);
   }
   return failed ? soFailed : cancelled ? soCancelled : soCompleted;

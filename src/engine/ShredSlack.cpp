@@ -1,6 +1,5 @@
 // File slack: the unused tail of a file's last cluster, overwritten past the end of the file.
 #include "dialogs/ReportDialog.h"
-#include "dialogs/ProgressDialog.h"
 #include "engine/Shredder.h"
 #include "fsutil/FileIterator.h"
 #include "fsutil/Paths.h"
@@ -9,7 +8,6 @@
 
 #include <memory>
 
-using dialogs::TProgressDialog;
 
 namespace {
 
@@ -107,7 +105,7 @@ int TShredder::CountFilesUnder(const std::wstring& root) {
   return it.Count();
 }
 
-TShredOutcome TShredder::OverwriteSlacksInTree(const std::wstring& root, TProgressDialog* progress,
+TShredOutcome TShredder::OverwriteSlacksInTree(const std::wstring& root, TShredProgress* progress,
                                                std::vector<std::wstring>& failures) {
   fsutil::TFileIterator it;
   it.SetDirectory(root);
@@ -118,8 +116,8 @@ TShredOutcome TShredder::OverwriteSlacksInTree(const std::wstring& root, TProgre
   for (std::wstring file = it.Next(); !file.empty(); file = it.Next()) {
     const std::wstring shortPath = fsutil::ShortPathOf(file);
     if (!OverwriteFileSlack(shortPath)) failures.push_back(shortPath);
-    progress->i64IncPosition();
-    if (progress->Cancel || EventCancelled()) return soCancelled;
+    progress->SetDone(progress->Done() + 1);
+    if (progress->CancelRequested() || EventCancelled()) return soCancelled;
   }
   return soCompleted;
 }
@@ -127,13 +125,10 @@ TShredOutcome TShredder::OverwriteSlacksInTree(const std::wstring& root, TProgre
 TShredOutcome TShredder::OverwriteAllFileSlacks(char driveLetter, bool silent) {
   const wchar_t letter = static_cast<wchar_t>(std::toupper(static_cast<unsigned char>(driveLetter)));
   const std::wstring root = std::wstring(1, letter) + L":\\";
-  auto progress = std::make_unique<TProgressDialog>();
+  auto progress = OperationProgress();
   std::vector<std::wstring> failures;
-  progress->SetShowTimeRemaining(true);
   progress->SetTitle(fsutil::SubstituteParams(fsutil::TranslateText(L"Shredding file slack on drive %1:"), {letter}));
-  progress->Seti64Max(CountFilesUnder(root));
-  progress->Seti64Min(0);
-  progress->Seti64Position(0);
+  progress->SetTotal(CountFilesUnder(root));
   if (!silent) progress->Show();
   const TShredOutcome outcome = OverwriteSlacksInTree(root, progress.get(), failures);
   if (!silent && !failures.empty()) {

@@ -1,23 +1,28 @@
 // TShredder: defaults, pass count and the pass-data hook.
 #include "engine/Shredder.h"
 
-#include "dialogs/ProgressDialog.h"
 #include "engine/PassData.h"
 
 TShredder::TShredder(tk::TComponent* AOwner) : tk::TComponent(AOwner) {}
 
 TShredder::~TShredder() = default;
 
-std::unique_ptr<dialogs::TProgressDialog> TShredder::TakeProgressDialog() {
-  if (!FIdleProgress) return std::make_unique<dialogs::TProgressDialog>();
-  auto dialog = std::move(FIdleProgress);
-  dialog->Reset();
-  return dialog;
+std::unique_ptr<TShredProgress> TShredder::TakeProgress() {
+  if (FProgress) return std::make_unique<TForwardedProgress>(*FProgress);
+  if (!FIdleProgress) return std::make_unique<TDialogProgress>();
+  auto progress = std::move(FIdleProgress);
+  progress->Reset();
+  return progress;
 }
 
-void TShredder::KeepProgressDialog(std::unique_ptr<dialogs::TProgressDialog> dialog) {
-  dialog->Hide();
-  if (!FIdleProgress) FIdleProgress = std::move(dialog);
+void TShredder::KeepProgress(std::unique_ptr<TShredProgress> progress) {
+  progress->Hide();
+  if (!FProgress && !FIdleProgress) FIdleProgress = std::move(progress);
+}
+
+std::unique_ptr<TShredProgress> TShredder::OperationProgress() {
+  if (FProgress) return std::make_unique<TForwardedProgress>(*FProgress);
+  return std::make_unique<TDialogProgress>();
 }
 
 int32_t TShredder::TotalPasses() const {

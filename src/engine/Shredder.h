@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace dialogs {
-class TProgressDialog;
-}
+#include "engine/ShredProgress.h"
 
 // What the start-up look for unfinished free-space wipes found.
 struct TLeftoverReport {
@@ -74,6 +72,22 @@ class TShredder : public tk::TComponent {
   const TCheckForUserCancel& OnCheckForUserCancel() const { return FOnCheckForUserCancel; }
   void SetOnCheckForUserCancel(TCheckForUserCancel h) { FOnCheckForUserCancel = std::move(h); }
 
+  // Where progress goes and where cancel requests come from; without one, each operation has
+  // a progress window (hidden when silent). The caller keeps it alive while it is set.
+  void SetProgress(TShredProgress* progress) { FProgress = progress; }
+  // Reads the last pass back after writing it and compares; a difference fails the target.
+  bool Verify() const { return FVerify; }
+  void SetVerify(bool v) { FVerify = v; }
+  // The offset of the first byte that did not read back as written, or kVerified.
+  static constexpr int64_t kVerified = -1;
+  int64_t LastVerifyMismatch() const { return FLastVerifyMismatch; }
+  // How many overwrites failed their verification since this engine was made.
+  int VerifyFailures() const { return FVerifyFailures; }
+#ifdef TAMBERLOCK_TEST_HOOKS
+  // Test builds only: runs on the target's handle after its last pass, before verification.
+  using TAfterLastPassHook = std::function<void(HANDLE)>;
+  static TAfterLastPassHook& AfterLastPassHook();
+#endif
   // The local time the RCMP date pass stamps into its data; the system clock by default.
   using TLocalTimeSource = std::function<SYSTEMTIME()>;
   void SetLocalTimeSource(TLocalTimeSource source) { FLocalTimeSource = std::move(source); }
@@ -110,7 +124,7 @@ class TShredder : public tk::TComponent {
   // --- Building blocks, used by the operations above ----------------------------------------
 
   TShredOutcome OverwriteTarget(const std::wstring& path, bool segmentOnly, bool silent,
-                                dialogs::TProgressDialog* outerProgress, bool keepFile);
+                                TShredProgress* outerProgress, bool keepFile);
   TShredOutcome ObscureAndDelete(const std::wstring& path);
   TShredOutcome DestroyDirTree(const std::wstring& path, bool silent);
   // A random name of the same length (only the last dot survives), free in folder; empty when
@@ -126,8 +140,8 @@ class TShredder : public tk::TComponent {
   // Writes a filler of `size` bytes (or until the volume refuses more), or with `append` adds
   // to the end of an existing one.
   TShredOutcome WriteFillerFile(const std::wstring& fileName, const TFillerBlock& zeroBlock,
-                                int64_t size, dialogs::TProgressDialog* progress, bool append = false);
-  TShredOutcome OverwriteSlacksInTree(const std::wstring& root, dialogs::TProgressDialog* progress,
+                                int64_t size, TShredProgress* progress, bool append = false);
+  TShredOutcome OverwriteSlacksInTree(const std::wstring& root, TShredProgress* progress,
                                       std::vector<std::wstring>& failures);
   static int CountFilesUnder(const std::wstring& root);
   static wchar_t DeviceDriveLetter(const std::wstring& devicePath);
@@ -143,26 +157,28 @@ class TShredder : public tk::TComponent {
  private:
   std::wstring CurrentRcmpText() const;
   // Raises the cancel exception when the dialog, the outer dialog or the event asks for it.
-  void CheckCancel(dialogs::TProgressDialog* own, dialogs::TProgressDialog* outer);
+  void CheckCancel(TShredProgress* own, TShredProgress* outer);
   bool EventCancelled();
   TShredOutcome RemoveLink(const std::wstring& path, DWORD attributes);
   TShredOutcome DestroyEntry(const std::wstring& path, bool segmentOnly, bool silent, bool keepFile);
   void NoteRemovedName(const std::wstring& path);
   // The progress window of an overwrite: the one kept from the last overwrite when there is one.
-  std::unique_ptr<dialogs::TProgressDialog> TakeProgressDialog();
-  void KeepProgressDialog(std::unique_ptr<dialogs::TProgressDialog> dialog);
+  std::unique_ptr<TShredProgress> TakeProgress();
+  void KeepProgress(std::unique_ptr<TShredProgress> progress);
+  // The progress of a whole operation (free space, slack): the caller's, or a window of its own.
+  std::unique_ptr<TShredProgress> OperationProgress();
   // The small files that take the free file records once the fillers have taken the clusters.
   TShredOutcome WipeFreeFileRecords(const std::wstring& workFolder, int round, const TFillerBlock& zero,
-                                    dialogs::TProgressDialog* progress);
+                                    TShredProgress* progress);
   static std::wstring RecordFolderName(const std::wstring& workFolder, int round);
   // Both rounds of free file records, the second with room taken from the last filler.
   TShredOutcome WipeAllFreeFileRecords(const std::wstring& workFolder, const std::wstring& lastFiller,
-                                       const TFillerBlock& zero, dialogs::TProgressDialog* progress);
+                                       const TFillerBlock& zero, TShredProgress* progress);
   bool CreateRecordFile(const std::wstring& path, const std::vector<DWORD>& sizes, size_t& sizeIndex,
                         const TFillerBlock& zero, bool& passFailed);
   TShredOutcome RunFreeSpaceFillers(const std::wstring& workFolder, int64_t free,
                                     const TFillerBlock& zero,
-                                    dialogs::TProgressDialog* progress, bool& failed);
+                                    TShredProgress* progress, bool& failed);
 
   bool FUseBuiltInShredder = true;
   bool FUseBuiltInFreeSpaceWipe = true;
@@ -182,7 +198,13 @@ class TShredder : public tk::TComponent {
   TNotifyStartingFileOverwritePass FOnStartingFileOverwritePass;
   TCheckForUserCancel FOnCheckForUserCancel;
   TLocalTimeSource FLocalTimeSource;
-  std::unique_ptr<dialogs::TProgressDialog> FIdleProgress;
+  int64_t VerifyLastPass(const std::wstring& path, bool device, uint64_t start, int64_t count,
+                         const TShredBlock& block);
+  bool FVerify = false;
+  int64_t FLastVerifyMismatch = kVerified;
+  int FVerifyFailures = 0;
+  std::unique_ptr<TShredProgress> FIdleProgress;
+  TShredProgress* FProgress = nullptr;
   int FDestroyNesting = 0;
   bool FDeferIndexScrubs = false;
   std::set<std::wstring> FFoldersToScrub;

@@ -1,0 +1,480 @@
+// The console program's commands. Each target is reported as it ends: on standard error when
+// it survives, and as one JSON object on standard output with --json.
+#include "cli/CliCommands.h"
+
+#include "cli/Console.h"
+#include "engine/PassData.h"
+#include "engine/Shredder.h"
+#include "toolkit/Handles.h"
+
+#include <cwctype>
+
+namespace {
+
+struct TTarget {
+  std::wstring path;  // as the engine gets it
+  std::wstring kind;  // file, folder, link, drive
+  int64_t size = 0;
+  int files = 0, folders = 0;
+  std::wstring error;  // why it cannot be (or was not) destroyed
+};
+
+struct TTally {
+  int done = 0, survived = 0;
+  int64_t bytes = 0;
+  bool cancelled = false;
+};
+
+std::wstring JsonString(const std::wstring& text) {
+  std::wstring out = L"\"";
+  for (wchar_t c : text) {
+    switch (c) {
+      case L'"': out += L"\\\""; break;
+      case L'\\': out += L"\\\\"; break;
+      case L'\n': out += L"\\n"; break;
+      case L'\r': out += L"\\r"; break;
+      case L'\t': out += L"\\t"; break;
+      default:
+        if (c < 0x20) {
+          wchar_t esc[8];
+          swprintf(esc, 8, L"\\u%04x", static_cast<unsigned>(c));
+          out += esc;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + L"\"";
+}
+
+// A full path with backslashes; paths at or past the classic limit get the long-path prefix.
+std::wstring FullPath(std::wstring operand) {
+  for (wchar_t& c : operand)
+    if (c == L'/') c = L'\\';
+  if (operand.rfind(L"\\\\?\\", 0) == 0) return operand;
+  const DWORD size = ::GetFullPathNameW(operand.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return operand;
+  std::wstring full(size, L'\0');
+  full.resize(::GetFullPathNameW(operand.c_str(), size, full.data(), nullptr));
+  if (full.size() >= MAX_PATH - 12) {
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+  }
+  return full;
+}
+
+// What a folder holds, without entering links.
+void Measure(const std::wstring& folder, TTarget& t) {
+  WIN32_FIND_DATAW fd{};
+  tk::UniqueFindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &fd));
+  if (!find) return;
+  do {
+    const std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      ++t.folders;
+      Measure(folder + L"\\" + name, t);
+    } else {
+      ++t.files;
+      if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        t.size += (static_cast<int64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow;
+    }
+  } while (::FindNextFileW(find.Get(), &fd));
+}
+
+TTarget Describe(const std::wstring& path) {
+  TTarget t;
+  t.path = path;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    t.kind = L"file";
+    t.error = L"not found";
+    return t;
+  }
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    t.kind = L"link";
+  } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    t.kind = L"folder";
+    t.folders = 1;
+    Measure(path, t);
+  } else {
+    t.kind = L"file";
+    t.files = 1;
+    t.size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  }
+  return t;
+}
+
+// Targets of the shred command: wildcards in the last part of a path are expanded.
+std::vector<TTarget> ShredTargets(const std::vector<std::wstring>& operands) {
+  std::vector<TTarget> targets;
+  for (const std::wstring& operand : operands) {
+    const std::wstring full = FullPath(operand);
+    const size_t slash = full.find_last_of(L'\\');
+    const std::wstring last = full.substr(slash + 1);
+    if (last.find_first_of(L"*?") == std::wstring::npos) {
+      targets.push_back(Describe(full));
+      continue;
+    }
+    const std::wstring folder = full.substr(0, slash + 1);
+    WIN32_FIND_DATAW fd{};
+    tk::UniqueFindHandle find(::FindFirstFileW(full.c_str(), &fd));
+    size_t matched = 0;
+    if (find) {
+      do {
+        const std::wstring name = fd.cFileName;
+        if (name == L"." || name == L"..") continue;
+        targets.push_back(Describe(folder + name));
+        ++matched;
+      } while (::FindNextFileW(find.Get(), &fd));
+    }
+    if (matched == 0) {
+      TTarget t;
+      t.path = full;
+      t.kind = L"file";
+      t.error = L"no file matches the wildcard";
+      targets.push_back(t);
+    }
+  }
+  return targets;
+}
+
+// Why a target that should be gone is still there.
+std::wstring SurvivalReason(const std::wstring& path) {
+  const DWORD attr = ::GetFileAttributesW(path.c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES) return L"not found";
+  if ((attr & FILE_ATTRIBUTE_DIRECTORY) && !(attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    WIN32_FIND_DATAW fd{};
+    tk::UniqueFindHandle find(::FindFirstFileW((path + L"\\*").c_str(), &fd));
+    if (find) {
+      do {
+        const std::wstring name = fd.cFileName;
+        if (name != L"." && name != L"..") return SurvivalReason(path + L"\\" + name) + L": " + path + L"\\" + name;
+      } while (::FindNextFileW(find.Get(), &fd));
+    }
+    return L"the folder could not be removed";
+  }
+  tk::UniqueKernelHandle h(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (h) return L"it could not be destroyed";
+  switch (::GetLastError()) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return L"in use by another program";
+    case ERROR_ACCESS_DENIED: return L"access denied";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return L"not found";
+    default: return L"it could not be opened (error " + std::to_wstring(::GetLastError()) + L")";
+  }
+}
+
+void Report(const TCliOptions& o, const TTarget& t, const wchar_t* outcome, int passes) {
+  if (o.json) {
+    WriteOut(L"{\"path\":" + JsonString(t.path) + L",\"kind\":" + JsonString(t.kind) + L",\"size\":" +
+             std::to_wstring(t.size) + L",\"passes\":" + std::to_wstring(passes) + L",\"outcome\":" +
+             JsonString(outcome) + L",\"error\":" + (t.error.empty() ? L"null" : JsonString(t.error)) + L"}\n");
+  }
+  if (!t.error.empty()) WriteErr(L"tamberlock-cli: " + t.path + L": " + t.error + L"\n");
+}
+
+int Finish(const TCliOptions& o, const TTally& tally, const wchar_t* verb) {
+  const int code = tally.cancelled ? kExitCancelled : tally.survived ? kExitSurvivors : kExitDone;
+  if (o.json) {
+    WriteOut(L"{\"summary\":true,\"done\":" + std::to_wstring(tally.done) + L",\"survived\":" +
+             std::to_wstring(tally.survived) + L",\"bytes\":" + std::to_wstring(tally.bytes) + L",\"cancelled\":" +
+             (tally.cancelled ? L"true" : L"false") + L",\"exit\":" + std::to_wstring(code) + L"}\n");
+  } else if (!o.quiet) {
+    WriteOut(std::wstring(verb) + L" " + std::to_wstring(tally.done) + L", survived " + std::to_wstring(tally.survived) +
+             (tally.cancelled ? L", cancelled" : L"") + L"\n");
+  }
+  if (tally.cancelled) WriteErr(L"tamberlock-cli: cancelled; nothing half-done was left behind\n");
+  return code;
+}
+
+// Asks on the console; without one, refuses. True to go on.
+bool Confirm(const TCliOptions& o, const std::wstring& question, int& refusalCode) {
+  refusalCode = kExitDone;
+  if (o.yes || o.dryRun) return true;
+  if (!IsConsole(STD_INPUT_HANDLE)) {
+    WriteErr(L"tamberlock-cli: standard input is not a console, so nobody can answer \"" + question +
+             L"\": add --yes to go on without the question\n");
+    refusalCode = kExitUsage;
+    return false;
+  }
+  WriteErr(question + L" [y/N] ");
+  wchar_t answer[16] = {};
+  DWORD read = 0;
+  ::ReadConsoleW(::GetStdHandle(STD_INPUT_HANDLE), answer, 15, &read, nullptr);
+  if (read > 0 && (answer[0] == L'y' || answer[0] == L'Y')) return true;
+  WriteErr(L"Nothing was destroyed.\n");
+  return false;
+}
+
+void Configure(TShredder& engine, const TCliOptions& o, TShredProgress& progress) {
+  engine.SetMethod(o.method);
+  if (o.passes) engine.SetPasses(*o.passes);
+  engine.SetVerify(o.verify);
+  engine.SetProgress(&progress);
+}
+
+int Shred(const TCliOptions& o) {
+  std::vector<TTarget> targets = ShredTargets(o.operands);
+  TShredder engine;
+  TConsoleProgress progress(o.verbose);
+  Configure(engine, o, progress);
+  const int passes = engine.TotalPasses();
+  int files = 0, folders = 0;
+  int64_t bytes = 0;
+  for (const TTarget& t : targets) files += t.files, folders += t.folders, bytes += t.size;
+  TTally tally;
+  if (o.dryRun) {
+    for (TTarget& t : targets) {
+      if (!t.error.empty()) {
+        ++tally.survived;
+      } else if (!o.json && !o.quiet) {
+        const std::wstring what = t.kind == L"link" ? L"link, removed as a link"
+                                  : t.kind == L"folder" ? L"folder, " + std::to_wstring(t.files) + L" files, " + FormatBytes(t.size)
+                                                        : L"file, " + FormatBytes(t.size);
+        WriteOut(t.path + L"  (" + what + L")\n");
+      }
+      Report(o, t, t.error.empty() ? L"listed" : L"missing", passes);
+    }
+    if (!o.json && !o.quiet)
+      WriteOut(L"Would destroy " + std::to_wstring(files) + L" files and " + std::to_wstring(folders) + L" folders (" +
+               FormatBytes(bytes) + L"); nothing was touched.\n");
+    return tally.survived ? kExitSurvivors : kExitDone;
+  }
+  int refusal = kExitDone;
+  if (!Confirm(o, L"Destroy " + std::to_wstring(files) + L" files and " + std::to_wstring(folders) + L" folders (" +
+                      FormatBytes(bytes) + L")?",
+               refusal))
+    return refusal;
+  engine.DeferIndexScrubs();
+  for (TTarget& t : targets) {
+    if (CancelRequested()) {
+      tally.cancelled = true;
+      break;
+    }
+    if (!t.error.empty()) {
+      ++tally.survived;
+      Report(o, t, L"survived", passes);
+      continue;
+    }
+    const int verifyFailuresBefore = engine.VerifyFailures();
+    progress.StartTarget(t.path);
+    const TShredOutcome outcome = engine.DestroyFileOrDir(t.path, false, true, false);
+    progress.EndTarget();
+    if (outcome == soCancelled || CancelRequested()) {
+      tally.cancelled = true;
+      Report(o, t, L"cancelled", passes);
+      break;
+    }
+    const bool gone = ::GetFileAttributesW(t.path.c_str()) == INVALID_FILE_ATTRIBUTES;
+    if (engine.VerifyFailures() != verifyFailuresBefore) {
+      t.error = L"verify mismatch: the last pass did not read back as written at offset " +
+                std::to_wstring(engine.LastVerifyMismatch());
+    } else if (!gone) {
+      t.error = SurvivalReason(t.path);
+    }
+    if (t.error.empty()) {
+      ++tally.done;
+      tally.bytes += t.size;
+      Report(o, t, L"destroyed", passes);
+    } else {
+      ++tally.survived;
+      Report(o, t, L"survived", passes);
+    }
+  }
+  engine.ScrubPendingFolderIndexes();
+  return Finish(o, tally, L"Destroyed");
+}
+
+// "C:" or "C:\" (any case) to its letter; 0 when it is not a drive.
+wchar_t DriveLetter(const std::wstring& operand) {
+  if ((operand.size() == 2 || (operand.size() == 3 && (operand[2] == L'\\' || operand[2] == L'/'))) &&
+      operand[1] == L':' && std::iswalpha(operand[0]))
+    return static_cast<wchar_t>(std::towupper(operand[0]));
+  return 0;
+}
+
+// Why free space on the drive cannot be wiped; empty when it can.
+std::wstring DriveRefusal(wchar_t letter) {
+  const std::wstring root = std::wstring(1, letter) + L":\\";
+  switch (::GetDriveTypeW(root.c_str())) {
+    case DRIVE_NO_ROOT_DIR:
+    case DRIVE_UNKNOWN: return L"no such drive";
+    case DRIVE_REMOTE: return L"a network drive: its free space belongs to the server, wipe it there";
+    case DRIVE_CDROM: return L"a read-only drive";
+    default: return {};
+  }
+}
+
+int WipeFree(const TCliOptions& o) {
+  std::vector<TTarget> drives;
+  for (const std::wstring& operand : o.operands) {
+    const wchar_t letter = DriveLetter(operand);
+    if (!letter) {
+      WriteErr(L"tamberlock-cli: \"" + operand + L"\" is not a drive: give one as C: or C:\\\n");
+      return kExitUsage;
+    }
+    TTarget t;
+    t.path = std::wstring(1, letter) + L":";
+    t.kind = L"drive";
+    t.error = DriveRefusal(letter);
+    ULARGE_INTEGER available{};
+    if (t.error.empty() && ::GetDiskFreeSpaceExW((t.path + L"\\").c_str(), &available, nullptr, nullptr))
+      t.size = static_cast<int64_t>(available.QuadPart);
+    drives.push_back(t);
+  }
+  TShredder engine;
+  TConsoleProgress progress(o.verbose);
+  Configure(engine, o, progress);
+  const int passes = engine.TotalPasses();
+  TTally tally;
+  int64_t bytes = 0;
+  for (const TTarget& t : drives) bytes += t.size;
+  if (o.dryRun) {
+    for (const TTarget& t : drives) {
+      if (!t.error.empty()) ++tally.survived;
+      else if (!o.json && !o.quiet) WriteOut(t.path + L"  (free space, " + FormatBytes(t.size) + L", file records included)\n");
+      Report(o, t, t.error.empty() ? L"listed" : L"refused", passes);
+    }
+    return tally.survived ? kExitSurvivors : kExitDone;
+  }
+  size_t usable = 0;
+  for (TTarget& t : drives) {
+    if (t.error.empty()) {
+      ++usable;
+      continue;
+    }
+    ++tally.survived;
+    Report(o, t, L"refused", passes);
+  }
+  int refusal = kExitDone;
+  if (usable == 0) return Finish(o, tally, L"Wiped");
+  if (!Confirm(o, L"Wipe the free space of " + std::to_wstring(usable) + L" drive(s) (" + FormatBytes(bytes) + L")?",
+               refusal))
+    return refusal;
+  for (TTarget& t : drives) {
+    if (!t.error.empty()) continue;
+    progress.StartTarget(t.path);
+    const TShredOutcome outcome = engine.OverwriteDriveFreeSpace(t.path, true);
+    progress.EndTarget();
+    if (outcome == soCancelled || CancelRequested()) {
+      tally.cancelled = true;
+      Report(o, t, L"cancelled", passes);
+      break;
+    }
+    if (outcome == soCompleted) {
+      ++tally.done;
+      tally.bytes += t.size;
+      Report(o, t, L"wiped", passes);
+    } else {
+      t.error = L"the free space could not be wiped completely";
+      ++tally.survived;
+      Report(o, t, L"failed", passes);
+    }
+  }
+  return Finish(o, tally, L"Wiped");
+}
+
+int Slack(const TCliOptions& o) {
+  TShredder engine;
+  TConsoleProgress progress(o.verbose);
+  Configure(engine, o, progress);
+  const wchar_t letter = DriveLetter(o.operands[0]);
+  TTarget t;
+  if (letter) {
+    t.path = std::wstring(1, letter) + L":";
+    t.kind = L"drive";
+    t.error = DriveRefusal(letter);
+  } else {
+    t = Describe(FullPath(o.operands[0]));
+  }
+  TTally tally;
+  if (!t.error.empty() || o.dryRun) {
+    if (t.error.empty() && !o.json && !o.quiet) WriteOut(t.path + L"  (the slack of its files)\n");
+    Report(o, t, t.error.empty() ? L"listed" : L"refused", engine.TotalPasses());
+    return t.error.empty() ? kExitDone : kExitSurvivors;
+  }
+  progress.StartTarget(t.path);
+  TShredOutcome outcome = soCompleted;
+  std::vector<std::wstring> failures;
+  if (letter) {
+    outcome = engine.OverwriteAllFileSlacks(static_cast<char>(letter), true);
+  } else if (t.kind == L"folder") {
+    TForwardedProgress forwarded(progress);
+    forwarded.SetTotal(TShredder::CountFilesUnder(t.path));
+    outcome = engine.OverwriteSlacksInTree(t.path, &forwarded, failures);
+  } else {
+    outcome = engine.OverwriteFileSlack(t.path) ? soCompleted : soFailed;
+  }
+  progress.EndTarget();
+  for (const std::wstring& f : failures) WriteErr(L"tamberlock-cli: " + f + L": its slack could not be overwritten\n");
+  tally.cancelled = outcome == soCancelled || CancelRequested();
+  if (outcome == soCompleted && failures.empty()) {
+    ++tally.done;
+    Report(o, t, L"overwritten", engine.TotalPasses());
+  } else if (!tally.cancelled) {
+    t.error = L"the slack could not be overwritten everywhere";
+    ++tally.survived;
+    Report(o, t, L"failed", engine.TotalPasses());
+  }
+  return Finish(o, tally, L"Overwrote the slack of");
+}
+
+int Levels(const TCliOptions& o) {
+  TShredder engine;
+  for (const TCliLevel& level : kCliLevels) {
+    engine.SetMethod(level.method);
+    engine.SetPasses(o.passes.value_or(1));
+    const std::wstring passes = std::to_wstring(engine.TotalPasses());
+    if (o.json) {
+      WriteOut(L"{\"level\":" + JsonString(level.name) + L",\"passes\":" + passes + L",\"name\":" +
+               JsonString(MethodDisplayName(level.method)) + L"}\n");
+    } else {
+      std::wstring name = level.name;
+      name.resize(9, L' ');
+      const bool adjustable = level.method == smZeros || level.method == smPseudorandom;
+      WriteOut(name + passes + (passes == L"1" ? L" pass   " : L" passes ") + MethodDisplayName(level.method) +
+               (adjustable ? L" (--passes N)" : L"") + (level.method == smZeros ? L" [default]" : L"") + L"\n");
+    }
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+std::wstring CliUsage() {
+  return L"Usage:\n"
+         L"  tamberlock-cli shred [options] PATH...      files, folders (with everything in them), wildcards (*.log)\n"
+         L"  tamberlock-cli wipe-free [options] DRIVE... free space of drives (C: or C:\\), file records included\n"
+         L"  tamberlock-cli slack [options] PATH|DRIVE   overwrite the unused tail of files' last clusters\n"
+         L"  tamberlock-cli levels                       the security levels and their passes\n"
+         L"  tamberlock-cli --version | --help\n"
+         L"\n"
+         L"Options:\n"
+         L"  --level zeros|rcmp|dod3|dod7|gutmann|random   security level (default: zeros, 1 pass)\n"
+         L"  --passes N     passes of the zeros and random levels\n"
+         L"  --verify       read the last pass back and compare\n"
+         L"  --dry-run      list what would be destroyed, touch nothing\n"
+         L"  --yes          no question (needed when input is not a console)\n"
+         L"  --quiet        errors only\n"
+         L"  --json         one JSON object per target, then a summary\n"
+         L"  --verbose      one line per target when standard error is redirected\n"
+         L"\n"
+         L"Links are removed as links, never followed. Exit codes: 0 all destroyed, 1 some survived,\n"
+         L"2 usage error, 3 cancelled (Ctrl+C).\n";
+}
+
+int RunCliCommand(const TCliOptions& o) {
+  switch (o.command) {
+    case TCliCommand::Shred: return Shred(o);
+    case TCliCommand::WipeFree: return WipeFree(o);
+    case TCliCommand::Slack: return Slack(o);
+    case TCliCommand::Levels: return Levels(o);
+    case TCliCommand::Version: WriteOut(L"tamberlock-cli 1.1.0\n"); return kExitDone;
+    case TCliCommand::Help: WriteOut(CliUsage()); return kExitDone;
+    case TCliCommand::None: break;
+  }
+  return kExitUsage;
+}

@@ -1,0 +1,68 @@
+// How a long engine operation reports its progress and learns that it should stop. The
+// progress window is one implementation; a console line is another; the engine itself never
+// needs a window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace dialogs {
+class TProgressDialog;
+}
+
+class TShredProgress {
+ public:
+  virtual ~TShredProgress() = default;
+  // What is being done ("Tamberlock (Gutmann pass 3/35) C:\x.txt"), and a line below it.
+  virtual void SetTitle(const std::wstring& title) = 0;
+  virtual void SetStatusText(const std::wstring& text) = 0;
+  // Bytes (or items) of the current step: its total, then how far it got.
+  virtual void SetTotal(int64_t total) = 0;
+  virtual int64_t Total() const = 0;
+  virtual void SetDone(int64_t done) = 0;
+  virtual int64_t Done() const = 0;
+  virtual bool CancelRequested() const = 0;
+  // A window shows itself only when the operation is not silent.
+  virtual void Show() {}
+  virtual void Hide() {}
+  // Ready for the next operation: nothing done, no cancel pending.
+  virtual void Reset() {}
+};
+
+// The progress window, kept between operations (a window costs more than a small file).
+class TDialogProgress : public TShredProgress {
+ public:
+  TDialogProgress();
+  ~TDialogProgress() override;
+  void SetTitle(const std::wstring& title) override;
+  void SetStatusText(const std::wstring& text) override;
+  void SetTotal(int64_t total) override;
+  int64_t Total() const override;
+  void SetDone(int64_t done) override;
+  int64_t Done() const override;
+  bool CancelRequested() const override;
+  void Show() override;
+  void Hide() override;
+  void Reset() override;
+  dialogs::TProgressDialog& Dialog() { return *FDialog; }
+
+ private:
+  std::unique_ptr<dialogs::TProgressDialog> FDialog;
+};
+
+// Hands every call on to a progress the caller owns (the console's line, say).
+class TForwardedProgress : public TShredProgress {
+ public:
+  explicit TForwardedProgress(TShredProgress& target) : FTarget(target) {}
+  void SetTitle(const std::wstring& title) override { FTarget.SetTitle(title); }
+  void SetStatusText(const std::wstring& text) override { FTarget.SetStatusText(text); }
+  void SetTotal(int64_t total) override { FTarget.SetTotal(total); }
+  int64_t Total() const override { return FTarget.Total(); }
+  void SetDone(int64_t done) override { FTarget.SetDone(done); }
+  int64_t Done() const override { return FTarget.Done(); }
+  bool CancelRequested() const override { return FTarget.CancelRequested(); }
+
+ private:
+  TShredProgress& FTarget;
+};

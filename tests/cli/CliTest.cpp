@@ -1,0 +1,318 @@
+// tamberlock-cli as scripts use it: the real program, started with its output redirected to
+// files, on real files in the test prefix. The cancel path runs in this process, through the
+// same function the Ctrl+C handler calls.
+#include "cli/CliCommands.h"
+#include "cli/Console.h"
+#include "support/EngineHelpers.h"
+#include "support/LinkFixture.h"
+#include "support/TestFiles.h"
+#include "toolkit/Handles.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <regex>
+#include <thread>
+
+using namespace testsupport;
+
+namespace {
+
+// Wine's services may inherit the program's output handles and keep them open: read shared.
+std::string ReadShared(const std::wstring& path) {
+  tk::UniqueKernelHandle h(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr));
+  std::string text;
+  char buffer[65536];
+  DWORD got = 0;
+  while (h && ::ReadFile(h.Get(), buffer, sizeof(buffer), &got, nullptr) && got) text.append(buffer, got);
+  return text;
+}
+
+struct TRun {
+  DWORD exitCode = 99;
+  std::string out, err;  // UTF-8, as the program writes when redirected
+};
+
+// Runs the program with standard input from NUL and its output in files.
+TRun Cli(const std::wstring& args, const wchar_t* exe = L"tamberlock-cli.exe",
+         const std::map<std::wstring, std::wstring>& env = {}) {
+  TempDir io;
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  auto open = [&](const std::wstring& p, DWORD access, DWORD disposition) {
+    return tk::UniqueKernelHandle(::CreateFileW(p.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                                disposition, 0, nullptr));
+  };
+  tk::UniqueKernelHandle in = open(L"NUL", GENERIC_READ, OPEN_EXISTING);
+  tk::UniqueKernelHandle out = open(io / L"out.txt", GENERIC_WRITE, CREATE_ALWAYS);
+  tk::UniqueKernelHandle err = open(io / L"err.txt", GENERIC_WRITE, CREATE_ALWAYS);
+  for (const auto& [name, value] : env) ::SetEnvironmentVariableW(name.c_str(), value.c_str());
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in.Get();
+  si.hStdOutput = out.Get();
+  si.hStdError = err.Get();
+  std::wstring cmd = L"\"" + ProgramOnC(exe) + L"\" " + args;
+  PROCESS_INFORMATION pi{};
+  TRun run;
+  const BOOL started = ::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                        nullptr, &si, &pi);
+  for (const auto& [name, value] : env) ::SetEnvironmentVariableW(name.c_str(), nullptr);
+  if (!started) return run;
+  ::CloseHandle(pi.hThread);
+  ::WaitForSingleObject(pi.hProcess, 120000);
+  ::GetExitCodeProcess(pi.hProcess, &run.exitCode);
+  ::CloseHandle(pi.hProcess);
+  out.Reset();
+  err.Reset();
+  run.out = ReadShared(io / L"out.txt");
+  run.err = ReadShared(io / L"err.txt");
+  return run;
+}
+
+std::string Utf8(const std::wstring& w) {
+  std::string s(static_cast<size_t>(::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr)), 0);
+  ::WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(), static_cast<int>(s.size()), nullptr, nullptr);
+  s.pop_back();
+  return s;
+}
+
+// The JSON objects of --json, one per line, read as flat maps of their fields.
+std::vector<std::map<std::string, std::string>> JsonLines(const std::string& text) {
+  std::vector<std::map<std::string, std::string>> objects;
+  const std::regex field("\"([a-z]+)\":(\"((?:[^\"\\\\]|\\\\.)*)\"|[^,}]+)");
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = text.substr(start, end - start);
+    if (line.empty() || line.front() != '{' || line.back() != '}') continue;
+    std::map<std::string, std::string> object;
+    for (std::sregex_iterator it(line.begin(), line.end(), field), stop; it != stop; ++it)
+      object[(*it)[1]] = (*it)[3].matched ? (*it)[3].str() : (*it)[2].str();
+    objects.push_back(object);
+  }
+  return objects;
+}
+
+std::string Quoted(const std::wstring& path) { return "\"" + Utf8(path) + "\""; }
+std::wstring Arg(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+TEST(Cli, UsageErrorsAreClearAndExitTwo) {
+  struct Row { const wchar_t* args; const char* says; };
+  for (Row r : {Row{L"", "no command given"}, Row{L"shred --bogus x", "unknown option --bogus"},
+                Row{L"frobnicate", "unknown command"}, Row{L"shred --level fast x", "unknown level \"fast\""},
+                Row{L"shred --level dod3 --passes 2 x", "--passes applies to the zeros and random levels only"},
+                Row{L"shred --passes 0 x", "--passes needs a number"}, Row{L"shred", "no path or drive given"},
+                Row{L"wipe-free nowhere", "is not a drive"}}) {
+    const TRun run = Cli(r.args);
+    EXPECT_EQ(run.exitCode, 2u) << Utf8(r.args);
+    EXPECT_NE(run.err.find(r.says), std::string::npos) << Utf8(r.args) << ": " << run.err;
+  }
+  const TRun help = Cli(L"--help");
+  EXPECT_EQ(help.exitCode, 0u);
+  EXPECT_NE(help.out.find("tamberlock-cli wipe-free"), std::string::npos);
+  EXPECT_EQ(Cli(L"--version").out, "tamberlock-cli 1.1.0\n");
+}
+
+TEST(Cli, LevelsListsEveryLevelWithItsPasses) {
+  const TRun run = Cli(L"levels --json");
+  ASSERT_EQ(run.exitCode, 0u);
+  std::map<std::string, std::string> passes;
+  for (auto& o : JsonLines(run.out)) passes[o["level"]] = o["passes"];
+  EXPECT_EQ(passes, (std::map<std::string, std::string>{{"zeros", "1"}, {"rcmp", "3"}, {"dod3", "3"}, {"dod7", "7"},
+                                                        {"gutmann", "35"}, {"random", "1"}}));
+}
+
+// Each level on a small file: what its last pass left in the file (kept by the test build's
+// hook), its pass count, and the file gone.
+TEST(Cli, EachLevelOverwritesThenRemoves) {
+  TempDir tmp;
+  const std::string secret(3000, 'S');
+  struct Row { const wchar_t* level; int passes; bool zeros; };
+  for (Row r : {Row{L"zeros --passes 2", 2, true}, Row{L"rcmp", 3, false}, Row{L"dod3", 3, false},
+                Row{L"dod7", 7, false}, Row{L"gutmann", 35, false}, Row{L"random --passes 3", 3, false}}) {
+    const std::wstring file = tmp / L"secret.txt", copy = tmp / L"last-pass.bin";
+    MakeFile(file, secret);
+    const TRun run = Cli(std::wstring(L"shred --yes --json --level ") + r.level + L" " + Arg(file),
+                         L"tamberlock_cli_testhooks.exe", {{L"TAMBERLOCK_TEST_LAST_PASS_COPY", copy}});
+    EXPECT_EQ(run.exitCode, 0u) << Utf8(r.level) << run.err;
+    const auto objects = JsonLines(run.out);
+    ASSERT_EQ(objects.size(), 2u) << run.out;
+    EXPECT_EQ(objects[0].at("passes"), std::to_string(r.passes)) << Utf8(r.level);
+    EXPECT_EQ(objects[0].at("outcome"), "destroyed");
+    EXPECT_FALSE(Exists(file)) << Utf8(r.level);
+    const std::string last = ReadFileBytes(copy);
+    ASSERT_GE(last.size(), secret.size()) << Utf8(r.level);
+    EXPECT_EQ(last.find("SSSS"), std::string::npos) << Utf8(r.level) << ": nothing of the content is left";
+    if (r.zeros) EXPECT_EQ(last, std::string(last.size(), '\0'));
+    else EXPECT_NE(last, std::string(last.size(), last[0])) << Utf8(r.level) << ": the last pass is not one byte";
+  }
+}
+
+TEST(Cli, VerifyCatchesACorruptedPass) {
+  TempDir tmp;
+  const std::wstring file = tmp / L"verify-me.bin";
+  MakeFile(file, std::string(10000, 'v'));
+  const TRun run = Cli(L"shred --yes --verify " + Arg(file), L"tamberlock_cli_testhooks.exe",
+                       {{L"TAMBERLOCK_TEST_FLIP_BYTE", L"4242"}});
+  EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+  EXPECT_NE(run.err.find("verify mismatch"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("offset 4242"), std::string::npos) << run.err;
+  MakeFile(file, std::string(10000, 'v'));
+  EXPECT_EQ(Cli(L"shred --yes --verify " + Arg(file), L"tamberlock_cli_testhooks.exe").exitCode, 0u)
+      << "an honest pass verifies";
+  EXPECT_FALSE(Exists(file));
+}
+
+TEST(Cli, DryRunTouchesNothingAndListsLinksAsLinks) {
+  const std::wstring tree = kLinkFixture + L"\\tree";
+  auto snapshot = [&] {
+    std::map<std::wstring, std::string> files;
+    for (const wchar_t* f : {L"\\tree\\top.txt", L"\\tree\\real\\inner.txt", L"\\outside\\keep.txt", L"\\outside\\deep\\keep2.txt"})
+      files[f] = ReadFileBytes(kLinkFixture + f);
+    return files;
+  };
+  const auto before = snapshot();
+  const TRun run = Cli(L"shred --dry-run " + Arg(tree) + L" " + Arg(kLinkFixture + L"\\dirlink"));
+  EXPECT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_NE(run.out.find(Utf8(kLinkFixture) + "\\dirlink  (link, removed as a link)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Would destroy"), std::string::npos);
+}
+
+TEST(Cli, ALinkInATreeLeavesTheOutsideIntact) {
+  const std::wstring root = L"C:\\tamberlock-fixtures\\clilinks";
+  const TRun run = Cli(L"shred --yes " + Arg(root + L"\\tree"));
+  EXPECT_EQ(ReadFileBytes(root + L"\\outside\\keep.txt"), "keep\n");
+  EXPECT_EQ(ReadFileBytes(root + L"\\outside\\deep\\keep2.txt"), "keep2\n");
+  EXPECT_FALSE(Exists(root + L"\\tree\\top.txt"));
+  EXPECT_FALSE(Exists(root + L"\\tree\\real\\inner.txt"));
+  // Wine may not remove a host's directory link: then the tree survives with the link in it,
+  // and the exit code says so.
+  const bool treeLeft = Exists(root + L"\\tree");
+  EXPECT_EQ(run.exitCode, treeLeft ? 1u : 0u) << run.err;
+  if (!RunningOnWine()) EXPECT_FALSE(treeLeft);
+}
+
+TEST(Cli, RefusesWithoutYesWhenNobodyCanAnswer) {
+  TempDir tmp;
+  MakeFile(tmp / L"keep.txt", "keep");
+  const TRun run = Cli(L"shred " + Arg(tmp / L"keep.txt"));
+  EXPECT_EQ(run.exitCode, 2u);
+  EXPECT_NE(run.err.find("add --yes"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFileBytes(tmp / L"keep.txt"), "keep");
+}
+
+TEST(Cli, JsonAndExitCodesForMixedTargets) {
+  TempDir tmp;
+  MakeFile(tmp / L"a.log", "aaaa");
+  MakeFile(tmp / L"b.log", "bb");
+  MakeFile(tmp / L"held.txt", "held");
+  MakeDir(tmp / L"folder");
+  MakeFile(tmp / L"folder\\inside.txt", "inside");
+  tk::UniqueKernelHandle held(::CreateFileW((tmp / L"held.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  // Forward slashes and a wildcard, a folder, a file held open elsewhere, a missing file.
+  std::wstring fwd = tmp / L"*.log";
+  for (wchar_t& c : fwd) if (c == L'\\') c = L'/';
+  const TRun run = Cli(L"shred --yes --json " + Arg(fwd) + L" " + Arg(tmp / L"folder") + L" " + Arg(tmp / L"held.txt") +
+                       L" " + Arg(tmp / L"missing.txt") + L" " + Arg(tmp / L"*.none"));
+  EXPECT_EQ(run.exitCode, 1u);
+  const auto objects = JsonLines(run.out);
+  ASSERT_EQ(objects.size(), 7u) << run.out;
+  std::map<std::string, std::string> outcome, error;
+  for (size_t i = 0; i + 1 < objects.size(); ++i) {
+    const std::string name = objects[i].at("path").substr(objects[i].at("path").find_last_of('\\') + 1);
+    outcome[name] = objects[i].at("outcome");
+    error[name] = objects[i].at("error");
+  }
+  EXPECT_EQ(outcome["a.log"], "destroyed");
+  EXPECT_EQ(outcome["b.log"], "destroyed");
+  EXPECT_EQ(outcome["folder"], "destroyed");
+  EXPECT_EQ(outcome["held.txt"], "survived");
+  EXPECT_EQ(error["held.txt"], "in use by another program");
+  EXPECT_EQ(error["missing.txt"], "not found");
+  EXPECT_EQ(error["*.none"], "no file matches the wildcard");
+  EXPECT_EQ(objects.back().at("summary"), "true");
+  EXPECT_EQ(objects.back().at("done"), "3");
+  EXPECT_EQ(objects.back().at("survived"), "3");
+  EXPECT_EQ(objects.back().at("exit"), "1");
+  EXPECT_NE(run.err.find("held.txt: in use by another program"), std::string::npos) << run.err;
+  held.Reset();
+  EXPECT_EQ(ReadFileBytes(tmp / L"held.txt"), "held");
+  EXPECT_FALSE(Exists(tmp / L"folder"));
+}
+
+TEST(Cli, UnicodeRelativeAndLongPaths) {
+  TempDir tmp;
+  const std::wstring unicode = tmp / L"Grüße-日本-файл.txt";
+  MakeFile(unicode, "unicode");
+  // A path past the classic limit of 260 characters.
+  std::wstring deep = L"\\\\?\\" + tmp.Path();
+  for (int i = 0; i < 5; ++i) {
+    deep += L"\\" + std::wstring(60, static_cast<wchar_t>(L'a' + i));
+    ASSERT_TRUE(::CreateDirectoryW(deep.c_str(), nullptr));
+  }
+  const std::wstring longFile = deep + L"\\long.txt";
+  MakeFile(longFile, "long");
+  const std::wstring longPlain = longFile.substr(4);
+  ASSERT_GT(longPlain.size(), 300u);
+  const TRun run = Cli(L"shred --yes --json " + Arg(unicode) + L" " + Arg(longPlain));
+  EXPECT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_NE(run.out.find(Utf8(L"Grüße-日本-файл.txt")), std::string::npos) << "UTF-8 when redirected";
+  EXPECT_FALSE(Exists(unicode));
+  EXPECT_EQ(::GetFileAttributesW(longFile.c_str()), INVALID_FILE_ATTRIBUTES);
+  // A relative path is taken from the working folder.
+  MakeFile(tmp / L"relative.txt", "rel");
+  wchar_t saved[MAX_PATH] = {};
+  ::GetCurrentDirectoryW(MAX_PATH, saved);
+  ::SetCurrentDirectoryW(tmp.Path().c_str());
+  const TRun relative = Cli(L"shred --yes relative.txt");
+  ::SetCurrentDirectoryW(saved);
+  EXPECT_EQ(relative.exitCode, 0u) << relative.err;
+  EXPECT_FALSE(Exists(tmp / L"relative.txt"));
+}
+
+TEST(Cli, WipeFreeAndSlack) {
+  const TRun network = Cli(L"wipe-free --yes Q:");
+  EXPECT_EQ(network.exitCode, 1u);
+  EXPECT_NE(network.err.find("Q:: no such drive"), std::string::npos) << network.err;
+  TempDir tmp;
+  MakeFile(tmp / L"slack.txt", "short");
+  const TRun slack = Cli(L"slack " + Arg(tmp / L"slack.txt"));
+  EXPECT_EQ(slack.exitCode, 0u) << slack.err;
+  EXPECT_EQ(ReadFileBytes(tmp / L"slack.txt"), "short") << "slack leaves the content";
+  if (!HaveScratchDrive()) GTEST_SKIP() << "no scratch drive T:";
+  const TRun wipe = Cli(L"wipe-free --yes --json T:\\");
+  EXPECT_EQ(wipe.exitCode, 0u) << wipe.err;
+  const auto objects = JsonLines(wipe.out);
+  ASSERT_EQ(objects.size(), 2u) << wipe.out;
+  EXPECT_EQ(objects[0].at("outcome"), "wiped");
+  EXPECT_EQ(objects[0].at("path"), "T:");
+}
+
+// Ctrl+C calls RequestCancel: the wipe stops and its work folder goes; the exit code is 3.
+TEST(Cli, CancelLeavesNoWorkFolder) {
+  if (!HaveScratchDrive()) GTEST_SKIP() << "no scratch drive T:";
+  auto workFolders = [] {
+    WIN32_FIND_DATAW fd{};
+    tk::UniqueFindHandle find(::FindFirstFileW(L"T:\\~Tamberlock*.tmp", &fd));
+    return static_cast<bool>(find);
+  };
+  ClearCancelRequest();
+  std::thread pressCtrlC([&] {
+    for (int i = 0; i < 2000 && !workFolders(); ++i) ::Sleep(5);
+    RequestCancel();
+    RequestCancel();  // a second Ctrl+C changes nothing
+  });
+  TCliOptions options;
+  std::wstring error;
+  ASSERT_TRUE(ParseCliArguments({L"wipe-free", L"--yes", L"--quiet", L"--level", L"gutmann", L"T:"}, options, error));
+  const int code = RunCliCommand(options);
+  pressCtrlC.join();
+  ClearCancelRequest();
+  EXPECT_EQ(code, kExitCancelled);
+  EXPECT_FALSE(workFolders());
+}
+
+}  // namespace
