@@ -113,6 +113,26 @@ TEST(PassData, PseudorandomBlockIsOneDrawPerByteAcrossTheWholeBlock) {
   EXPECT_EQ(second, TShredBlock(kRandomFromSeed.begin() + 3, kRandomFromSeed.end()));
 }
 
+// The generator one step per byte, as it is defined; the fast one must give the same bytes
+// and leave the same state, for any length (lane multiples, tails, short blocks).
+TEST(Generator, FastBlocksAreTheDefinedStream) {
+  for (uint32_t seed : {0u, 1u, 0x12345678u, 0xFFFFFFFFu, 2024u}) {
+    for (size_t length : {size_t{0}, size_t{1}, size_t{127}, size_t{128}, size_t{129}, size_t{4099},
+                          size_t{1} << 20, (size_t{3} << 20) + 17}) {
+      std::vector<uint8_t> expected(length), got(length);
+      uint32_t s = seed;
+      for (auto& b : expected) {
+        s = s * 134775813u + 1u;
+        b = static_cast<uint8_t>(s >> 24);
+      }
+      shredrandom::SetState(seed);
+      shredrandom::FillBytes(got.data(), got.size());
+      ASSERT_EQ(got, expected) << "seed " << seed << ", length " << length;
+      EXPECT_EQ(shredrandom::State(), s) << "seed " << seed << ", length " << length;
+    }
+  }
+}
+
 TEST(Generator, FirstDrawsFromKnownState) {
   shredrandom::SetState(kSeed);
   EXPECT_EQ(shredrandom::Draw(10000), 3853u);
