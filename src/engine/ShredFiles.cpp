@@ -162,7 +162,7 @@ bool DeviceSize(const std::wstring& path, int64_t& size) {
 }  // namespace
 
 TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentOnly, bool silent,
-                                         TShredProgress* outerProgress, bool keepFile) {
+                                         TShredProgress* outerProgress, bool keepFile, int32_t firstPass) {
   bool failed = false;
   bool cancelled = false;
   FLastVerifyMismatch = kVerified;
@@ -199,7 +199,7 @@ TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentO
           progress->SetTotal(count);
           const std::wstring title = FOnOverwriteDataRequest ? fsutil::TranslateText(L"Custom") : MethodDisplayName(FMethod);
           TShredBlock block;
-          for (int32_t pass = 1; pass <= totalPasses && !failed; ++pass) {
+          for (int32_t pass = std::max(firstPass, 1); pass <= totalPasses && !failed; ++pass) {
             progress->SetTitle(fsutil::SubstituteParams(fsutil::TranslateText(L"Tamberlock (%1 pass %2/%3) %4"),
                                                      {title, pass, totalPasses, path}));
             progress->SetDone(0);

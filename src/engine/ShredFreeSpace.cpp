@@ -18,7 +18,7 @@ namespace {
 constexpr int kShowRestore = 9;
 constexpr int64_t kSmartFloor = 5242880;
 // What the last filler gives up for the second round of free file records.
-constexpr int64_t kRecordRoundRoom = 1048576;
+constexpr int64_t kRecordRoundRoom = 262144;
 
 // Bytes available to the caller on the drive, or -1.
 int64_t FreeBytes(wchar_t letter) {
@@ -68,16 +68,31 @@ TShredOutcome TShredder::WriteFillerFile(const std::wstring& fileName, const TFi
 TShredOutcome TShredder::RunFreeSpaceFillers(const std::wstring& workFolder, int64_t free,
                                              const TFillerBlock& zero, TShredProgress* progress,
                                              bool& failed) {
-  const int64_t fileSize = FillerSizeForFreeSpace(free);
+  // Fillers end on a cluster's end: the tail of a last cluster must get every pass too.
+  const int64_t cluster = QueryClusterSize(workFolder);
+  const int64_t fileSize = (FillerSizeForFreeSpace(free) + cluster - 1) / cluster * cluster;
+  // Each filler is created with the first pass's data; only the passes after it overwrite it
+  // in place. Every free cluster still gets every pass, and is written once less.
+  const int32_t passes = TotalPasses();
+  TFillerBlock firstPass;
+  auto create = [&](const std::wstring& name, int64_t size, bool append) {
+    firstPass.zeros.assign(zero.zeros.size(), 0);
+    if (passes >= 1 && !FillPassBlock(1, firstPass.zeros)) return soFailed;
+    const TShredOutcome r = WriteFillerFile(name, firstPass, size, progress, append);
+    if (r == soCompleted && passes >= 1 && FOnStartingFileOverwritePass)
+      FOnStartingFileOverwritePass(this, name, 1, passes);
+    return r;
+  };
   auto overwrite = [&](const std::wstring& name) {
-    const TShredOutcome r = OverwriteTarget(name, false, true, progress, true);
+    if (passes <= 1) return;
+    const TShredOutcome r = OverwriteTarget(name, false, true, progress, true, 2);
     if (r == soCancelled) throw EShredCancelled();
     if (r == soFailed) failed = true;
   };
   int n = 0;
   while (free > fileSize) {
     const std::wstring name = FillerFileName(workFolder, ++n);
-    if (WriteFillerFile(name, zero, fileSize, progress) == soFailed) {
+    if (create(name, fileSize, false) == soFailed) {
       failed = true;
       break;
     }
@@ -95,19 +110,21 @@ TShredOutcome TShredder::RunFreeSpaceFillers(const std::wstring& workFolder, int
     // The last filler takes all the space that is left: it grows until the volume refuses
     // more, since space the caller is not shown (reserved blocks, quotas) may hold old data too.
     const std::wstring name = FillerFileName(workFolder, n + 1);
-    if (WriteFillerFile(name, zero, INT64_MAX, progress) == soFailed) failed = true;
+    if (create(name, INT64_MAX, false) == soFailed) failed = true;
     if (EventCancelled()) throw EShredCancelled();
     if (!failed) {
       overwrite(name);
       if (EventCancelled()) throw EShredCancelled();
     }
   }
-  if (!failed) failed = WipeAllFreeFileRecords(workFolder, FillerFileName(workFolder, n + 1), zero, progress) == soFailed;
+  if (!failed)
+    failed = WipeAllFreeFileRecords(workFolder, FillerFileName(workFolder, n + 1), zero, firstPass, progress) == soFailed;
   return failed ? soFailed : soCompleted;
 }
 
 TShredOutcome TShredder::WipeAllFreeFileRecords(const std::wstring& workFolder, const std::wstring& lastFiller,
-                                                const TFillerBlock& zero, TShredProgress* progress) {
+                                                const TFillerBlock& zero, const TFillerBlock& firstPass,
+                                                TShredProgress* progress) {
   // With every cluster taken, what is left free are the file system's own records.
   if (WipeFreeFileRecords(workFolder, 1, zero, progress) == soFailed) return soFailed;
   // Some file systems hand out their last free records only with room to grow their table:
@@ -123,9 +140,14 @@ TShredOutcome TShredder::WipeAllFreeFileRecords(const std::wstring& workFolder, 
     if (!::SetFilePointerEx(h.Get(), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(h.Get())) return soCompleted;
   }
   if (WipeFreeFileRecords(workFolder, 2, zero, progress) == soFailed) return soFailed;
-  if (WriteFillerFile(lastFiller, zero, INT64_MAX, progress, true) == soFailed) return soFailed;
+  // What the filler takes back gets the first pass as it grows, the rest in place.
+  const int32_t passes = TotalPasses();
+  if (WriteFillerFile(lastFiller, passes >= 1 ? firstPass : zero, INT64_MAX, progress, true) == soFailed)
+    return soFailed;
+  if (passes >= 1 && FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, lastFiller, 1, passes);
   if (EventCancelled()) throw EShredCancelled();
-  const TShredOutcome r = OverwriteTarget(lastFiller, false, true, progress, true);
+  if (passes <= 1) return soCompleted;
+  const TShredOutcome r = OverwriteTarget(lastFiller, false, true, progress, true, 2);
   if (r == soCancelled) throw EShredCancelled();
   return r;
 }

@@ -123,8 +123,9 @@ class TShredder : public tk::TComponent {
 
   // --- Building blocks, used by the operations above ----------------------------------------
 
+  // Passes before firstPass are taken as written already (a filler is created with pass 1).
   TShredOutcome OverwriteTarget(const std::wstring& path, bool segmentOnly, bool silent,
-                                TShredProgress* outerProgress, bool keepFile);
+                                TShredProgress* outerProgress, bool keepFile, int32_t firstPass = 1);
   TShredOutcome ObscureAndDelete(const std::wstring& path);
   TShredOutcome DestroyDirTree(const std::wstring& path, bool silent);
   // A random name of the same length (only the last dot survives), free in folder; empty when
@@ -173,7 +174,8 @@ class TShredder : public tk::TComponent {
   static std::wstring RecordFolderName(const std::wstring& workFolder, int round);
   // Both rounds of free file records, the second with room taken from the last filler.
   TShredOutcome WipeAllFreeFileRecords(const std::wstring& workFolder, const std::wstring& lastFiller,
-                                       const TFillerBlock& zero, TShredProgress* progress);
+                                       const TFillerBlock& zero, const TFillerBlock& firstPass,
+                                       TShredProgress* progress);
   bool CreateRecordFile(const std::wstring& path, const std::vector<DWORD>& sizes, size_t& sizeIndex,
                         const TFillerBlock& zero, bool& passFailed);
   TShredOutcome RunFreeSpaceFillers(const std::wstring& workFolder, int64_t free,

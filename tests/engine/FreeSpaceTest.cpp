@@ -80,7 +80,9 @@ TEST_F(FreeSpace, FillsEverythingThenLeavesNothingBehind) {
   RecordFillerSizes(engine, sizes, &folders);
   EXPECT_EQ(engine.OverwriteDriveFreeSpace(L"t:", true), soCompleted);
   ASSERT_GE(sizes.size(), 2u);
-  const int64_t filler = engine.FillerSizeForFreeSpace(before);
+  // Fillers end on a cluster's end, so that the last cluster of each gets every pass.
+  const int64_t cluster = TShredder::QueryClusterSize(L"T:\\");
+  const int64_t filler = (engine.FillerSizeForFreeSpace(before) + cluster - 1) / cluster * cluster;
   for (size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], filler) << "filler " << i + 1;
   EXPECT_LE(sizes.back(), filler) << "the last filler takes what is left";
   int64_t total = 0;

@@ -1,0 +1,73 @@
+// Measures the free-space wipe against a bare fill of the same drive: the engine's wipe with one
+// zero pass, and a loop that fills the free space with 1 MiB write-through blocks, flushes and
+// deletes, run alternately. Prints the median seconds of each and "ratio free-space <engine
+// throughput / bare throughput>". Use a scratch drive: both fill it completely.
+//   FreeSpaceBench <drive letter> [rounds]
+#include "engine/Shredder.h"
+#include "toolkit/Application.h"
+#include "toolkit/Handles.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Seconds() {
+  LARGE_INTEGER f{}, c{};
+  ::QueryPerformanceFrequency(&f);
+  ::QueryPerformanceCounter(&c);
+  return double(c.QuadPart) / double(f.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The same bytes the wipe writes, with nothing else: one file, write-through, until refused.
+void BareFill(wchar_t letter) {
+  const std::wstring path = std::wstring(1, letter) + L":\\bare-fill.tmp";
+  std::vector<uint8_t> block(1 << 20, 0);
+  {
+    tk::UniqueKernelHandle h(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+    DWORD written = 1;
+    while (h && written > 0) {
+      written = 0;
+      ::WriteFile(h.Get(), block.data(), DWORD(block.size()), &written, nullptr);
+    }
+    if (h) ::FlushFileBuffers(h.Get());
+  }
+  ::DeleteFileW(path.c_str());
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) {
+    std::printf("usage: FreeSpaceBench <drive letter> [rounds]\n");
+    return 2;
+  }
+  const wchar_t letter = argv[1][0];
+  const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 3;
+  tk::Application().Initialize();
+  TShredder engine;
+  engine.SetMethod(smZeros);
+  std::vector<double> wipe, bare;
+  for (int r = 0; r < rounds; ++r) {
+    double t = Seconds();
+    const TShredOutcome outcome = engine.OverwriteDriveFreeSpace(std::wstring(1, letter), true);
+    wipe.push_back(Seconds() - t);
+    if (outcome != soCompleted) std::printf("wipe outcome %d\n", int(outcome));
+    t = Seconds();
+    BareFill(letter);
+    bare.push_back(Seconds() - t);
+  }
+  std::printf("engine %.2f s, bare fill %.2f s (medians of %d)\n", Median(wipe), Median(bare), rounds);
+  std::printf("ratio free-space %.2f\n", Median(bare) / Median(wipe));
+  return 0;
+}
