@@ -170,7 +170,10 @@ TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentO
   const int32_t totalPasses = TotalPasses();
   const bool device = IsDevicePath(path);
   {
-    auto progress = TakeProgress();
+    // Nobody sees the window of a silent overwrite: it gets none (making one costs more
+    // than a small file's shredding).
+    std::unique_ptr<TShredProgress> progress =
+        silent && !FProgress ? std::make_unique<TSilentProgress>() : TakeProgress();
     try {
       if (!silent) progress->Show();
       ::SetFileAttributesW(path.c_str(), 0);

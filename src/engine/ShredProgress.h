@@ -51,6 +51,21 @@ class TDialogProgress : public TShredProgress {
   std::unique_ptr<dialogs::TProgressDialog> FDialog;
 };
 
+// A silent operation's progress: it counts and never asks to stop. No window at all.
+class TSilentProgress : public TShredProgress {
+ public:
+  void SetTitle(const std::wstring&) override {}
+  void SetStatusText(const std::wstring&) override {}
+  void SetTotal(int64_t total) override { FTotal = total, FDone = 0; }
+  int64_t Total() const override { return FTotal; }
+  void SetDone(int64_t done) override { FDone = done; }
+  int64_t Done() const override { return FDone; }
+  bool CancelRequested() const override { return false; }
+
+ private:
+  int64_t FTotal = 0, FDone = 0;
+};
+
 // Hands every call on to a progress the caller owns (the console's line, say).
 class TForwardedProgress : public TShredProgress {
  public:

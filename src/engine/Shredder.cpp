@@ -17,7 +17,7 @@ std::unique_ptr<TShredProgress> TShredder::TakeProgress() {
 
 void TShredder::KeepProgress(std::unique_ptr<TShredProgress> progress) {
   progress->Hide();
-  if (!FProgress && !FIdleProgress) FIdleProgress = std::move(progress);
+  if (!FIdleProgress && dynamic_cast<TDialogProgress*>(progress.get())) FIdleProgress = std::move(progress);
 }
 
 std::unique_ptr<TShredProgress> TShredder::OperationProgress() {
