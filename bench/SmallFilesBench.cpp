@@ -1,0 +1,104 @@
+// Measures shredding many small files (1 KiB, one zero pass) as a job does it, against a bare
+// loop doing the same system calls per file (open, write, flush, three renames, truncate, set
+// times, delete), alternating, and the job with its progress window shown against silent.
+// Prints the median milliseconds per file and "ratio small-files <engine/bare>" and
+// "ratio small-files-window <shown/silent>" (throughput ratios).
+//   SmallFilesBench [files=300] [rounds=3] [folder=%TEMP%]
+#include "engine/Shredder.h"
+#include "toolkit/Application.h"
+#include "toolkit/Handles.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Seconds() {
+  LARGE_INTEGER f{}, c{};
+  ::QueryPerformanceFrequency(&f);
+  ::QueryPerformanceCounter(&c);
+  return double(c.QuadPart) / double(f.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+std::vector<std::wstring> MakeFiles(const std::wstring& folder, int count) {
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  std::vector<std::wstring> files;
+  const std::string content(1024, 'x');
+  for (int i = 0; i < count; ++i) {
+    files.push_back(folder + L"\\file" + std::to_wstring(i) + L".txt");
+    tk::UniqueKernelHandle h(::CreateFileW(files.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    ::WriteFile(h.Get(), content.data(), DWORD(content.size()), &written, nullptr);
+  }
+  return files;
+}
+
+double Bare(const std::vector<std::wstring>& files) {
+  const std::vector<char> zeros(1024, 0);
+  const double t = Seconds();
+  for (const std::wstring& f : files) {
+    {
+      tk::UniqueKernelHandle h(::CreateFileW(f.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+      DWORD written = 0;
+      ::WriteFile(h.Get(), zeros.data(), DWORD(zeros.size()), &written, nullptr);
+      ::FlushFileBuffers(h.Get());
+    }
+    const std::wstring a = f + L".a", b = f + L".b", c = f + L".c";
+    ::MoveFileW(f.c_str(), a.c_str());
+    ::MoveFileW(a.c_str(), b.c_str());
+    ::MoveFileW(b.c_str(), c.c_str());
+    {
+      tk::UniqueKernelHandle h(::CreateFileW(c.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      ::SetEndOfFile(h.Get());
+      FILETIME ft{};
+      ::SetFileTime(h.Get(), &ft, &ft, &ft);
+    }
+    ::DeleteFileW(c.c_str());
+  }
+  return Seconds() - t;
+}
+
+double Engine(TShredder& engine, const std::vector<std::wstring>& files, bool silent) {
+  const double t = Seconds();
+  engine.DeferIndexScrubs();  // as a job does: the folder's index once, at the end
+  for (const std::wstring& f : files) engine.DestroyFileOrDir(f, false, silent, false);
+  engine.ScrubPendingFolderIndexes();
+  return Seconds() - t;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const int count = argc > 1 ? std::max(1, _wtoi(argv[1])) : 300;
+  const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 3;
+  wchar_t temp[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, temp);
+  const std::wstring base = argc > 3 ? std::wstring(argv[3]) : std::wstring(temp);
+  const std::wstring folder = base + (base.back() == L'\\' ? L"" : L"\\") + L"tamberlock-small-files";
+  tk::Application().Initialize();
+  TShredder engine;
+  engine.SetMethod(smZeros);
+  std::vector<double> bare, silent, shown;
+  for (int r = 0; r < rounds; ++r) {
+    bare.push_back(Bare(MakeFiles(folder, count)));
+    silent.push_back(Engine(engine, MakeFiles(folder, count), true));
+    shown.push_back(Engine(engine, MakeFiles(folder, count), false));
+  }
+  ::RemoveDirectoryW(folder.c_str());
+  const double perFile = 1000.0 / count;
+  std::printf("%d files of 1 KiB, %d rounds: bare %.2f ms, silent %.2f ms, window shown %.2f ms per file\n", count,
+              rounds, Median(bare) * perFile, Median(silent) * perFile, Median(shown) * perFile);
+  std::printf("ratio small-files %.2f\n", Median(bare) / Median(silent));
+  std::printf("ratio small-files-window %.2f\n", Median(silent) / Median(shown));
+  return 0;
+}
