@@ -3,6 +3,7 @@
 // deletes, run alternately. Prints the median seconds of each and "ratio free-space <engine
 // throughput / bare throughput>". Use a scratch drive: both fill it completely.
 //   FreeSpaceBench <drive letter> [rounds]
+#include "BenchTiming.h"
 #include "engine/Shredder.h"
 #include "toolkit/Application.h"
 #include "toolkit/Handles.h"
@@ -15,18 +16,6 @@
 #include <vector>
 
 namespace {
-
-double Seconds() {
-  LARGE_INTEGER f{}, c{};
-  ::QueryPerformanceFrequency(&f);
-  ::QueryPerformanceCounter(&c);
-  return double(c.QuadPart) / double(f.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 // The same bytes the wipe writes, with nothing else: one file, write-through, until refused.
 void BareFill(wchar_t letter) {

@@ -1,6 +1,7 @@
 // Measures the engine's in-place overwrite against a bare write-through loop writing the same
 // bytes to the same file, alternating the two in one process, and prints the throughput ratio.
 //   ShredBench.exe [megabytes=256] [rounds=3] [folder=%TEMP%]
+#include "BenchTiming.h"
 #include "engine/Shredder.h"
 #include "toolkit/Application.h"
 #include "toolkit/Handles.h"
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace {
-
-double Seconds() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    ::QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  ::QueryPerformanceCounter(&now);
-  return double(now.QuadPart) / double(freq.QuadPart);
-}
 
 bool MakeFile(const std::wstring& path, int64_t size) {
   tk::UniqueKernelHandle h(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));

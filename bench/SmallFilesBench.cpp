@@ -4,6 +4,7 @@
 // Prints the median milliseconds per file and "ratio small-files <engine/bare>" and
 // "ratio small-files-window <shown/silent>" (throughput ratios).
 //   SmallFilesBench [files=300] [rounds=3] [folder=%TEMP%]
+#include "BenchTiming.h"
 #include "engine/Shredder.h"
 #include "toolkit/Application.h"
 #include "toolkit/Handles.h"
@@ -16,18 +17,6 @@
 #include <vector>
 
 namespace {
-
-double Seconds() {
-  LARGE_INTEGER f{}, c{};
-  ::QueryPerformanceFrequency(&f);
-  ::QueryPerformanceCounter(&c);
-  return double(c.QuadPart) / double(f.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 std::vector<std::wstring> MakeFiles(const std::wstring& folder, int count) {
   ::CreateDirectoryW(folder.c_str(), nullptr);
