@@ -79,7 +79,7 @@ TEST(SingleInst, ClassNameAndSignature) {
 // --- Real processes ----------------------------------------------------------------------------
 
 tk::UniqueKernelHandle Start(const std::wstring& args) {
-  return StartProgram(ProgramOnC(L"single_inst_demo.exe"), args);
+  return StartProgram(ProgramOnC(L"single_instance_demo.exe"), args);
 }
 
 std::wstring ReadRecord(const std::wstring& path) {
