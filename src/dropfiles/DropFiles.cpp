@@ -52,7 +52,7 @@ bool FileExists(const std::wstring& path) {
 }
 
 // Runs the delivery on the user-interface thread and waits for it; frees itself afterwards.
-class TVEKDropFilesThread : public tk::TThread {
+class TDropDeliveryThread : public tk::TThread {
  public:
   std::vector<std::wstring> ItemsDropped;
   POINT DropPoint{};
@@ -134,7 +134,7 @@ bool TDropFiles::WMDropFiles(const MSG& msg) {
 }
 
 void TDropFiles::StartDeliveryThread(const std::vector<std::wstring>& items, POINT point) {
-  auto* thread = new TVEKDropFilesThread();
+  auto* thread = new TDropDeliveryThread();
   thread->ItemsDropped = items;
   thread->DropPoint = point;
   thread->Callback = [this](std::vector<std::wstring>& list, POINT p) { DeliverDroppedItems(list, p); };

@@ -80,7 +80,7 @@ class CountingForm : public TDialogForm {
   int created = 0;
 };
 
-TEST(VEKForm, CreationEventRunsOnceAndTheFormIsCentred) {
+TEST(DialogForm, CreationEventRunsOnceAndTheFormIsCentred) {
   tk::Application().Initialize();
   CountingForm form;
   EXPECT_EQ(form.created, 1);

@@ -32,7 +32,7 @@ class SettingsForm : public TForm {
     password = Make<TEdit>(L"Edit2", this, this);
     password->SetPasswordChar(L'*');
     label = Make<TLabel>(L"Label1", this, this);
-    dialogLabel = Make<dialogs::TDialogLabel>(L"VEKLabel1", this, this);
+    dialogLabel = Make<dialogs::TDialogLabel>(L"DialogLabel1", this, this);
     button = Make<TButton>(L"Button1", this, this, L"Go");
     list = Make<TListBox>(L"ListBox1", this, this);
   }
@@ -97,7 +97,7 @@ TEST_F(Settings, RoundTripOfEveryStoredClassAndTheExclusions) {
   EXPECT_EQ(Read(L"ComboBox1"), L"2");
   EXPECT_EQ(Read(L"Edit1"), L"C:\\Some path\\x.txt");
   EXPECT_EQ(Read(L"Edit2"), L"") << "a password is never written";
-  EXPECT_EQ(Read(L"VEKLabel1"), L"stored caption") << "a class derived from the label under another name";
+  EXPECT_EQ(Read(L"DialogLabel1"), L"stored caption") << "a class derived from the label under another name";
   EXPECT_EQ(Read(L"Label1"), L"<missing>");
   EXPECT_EQ(Read(L"Button1"), L"<missing>");
   EXPECT_EQ(Read(L"ListBox1"), L"<missing>");
