@@ -59,9 +59,10 @@ double Bare(const std::vector<std::wstring>& files) {
 
 double Engine(TShredder& engine, const std::vector<std::wstring>& files, bool silent) {
   const double t = Seconds();
-  engine.DeferIndexScrubs();  // as a job does: the folder's index once, at the end
-  for (const std::wstring& f : files) engine.DestroyFileOrDir(f, false, silent, false);
-  engine.ScrubPendingFolderIndexes();
+  {
+    TShredJob job{engine};  // as the program's Start does
+    for (const std::wstring& f : files) engine.DestroyFileOrDir(f, false, silent, false);
+  }
   return Seconds() - t;
 }
 

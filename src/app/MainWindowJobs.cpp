@@ -33,14 +33,6 @@ TMainWindow::TRunAs& RunAsFunction() {
   return *f;
 }
 
-// A job's folders have their indexes scrubbed once, when its last entry is gone, rather than
-// once per entry.
-struct TIndexScrubAtEnd {
-  explicit TIndexScrubAtEnd(TShredder* s) : shredder(s) { shredder->DeferIndexScrubs(); }
-  ~TIndexScrubAtEnd() { shredder->ScrubPendingFolderIndexes(); }
-  TShredder* shredder;
-};
-
 // One entry of a job, taken when the job starts.
 struct TJobEntry {
   TListItem* item;
@@ -102,6 +94,7 @@ int TMainWindow::CountGroupEntries(int groupId) const {
 }
 
 bool TMainWindow::AskForElevation(const std::wstring& path) {
+  fileShredder->HideProgressWindow();  // the question, not the last file's progress
   const std::wstring text = fsutil::TranslateText(L"Unable to Delete ") + path +
                             fsutil::TranslateText(L" You will need to provide administrator permission. if you want run "
                                                L"with administrator privilege? ");
@@ -113,7 +106,7 @@ bool TMainWindow::AskForElevation(const std::wstring& path) {
 
 void TMainWindow::ShredJob() {
   OnFileSecurityLevelChange(this);
-  TIndexScrubAtEnd scrub{fileShredder};
+  TShredJob job{*fileShredder};
   // The entries of this job; entries added while it runs wait for the next one.
   std::vector<TJobEntry> entries;
   for (int i = 0; i < shredList->Count(); ++i)
@@ -161,7 +154,7 @@ void TMainWindow::ShredJob() {
 
 void TMainWindow::ConfirmedJob() {
   OnFileSecurityLevelChange(this);
-  TIndexScrubAtEnd scrub{fileShredder};
+  TShredJob job{*fileShredder};
   std::vector<TListItem*> processed;
   std::vector<std::wstring> paths;
   for (int i = 0; i < shredList->Count(); ++i) {

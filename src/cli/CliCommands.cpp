@@ -248,43 +248,44 @@ int Shred(const TCliOptions& o) {
                       FormatBytes(bytes) + L")?",
                refusal))
     return refusal;
-  engine.DeferIndexScrubs();
-  for (TTarget& t : targets) {
-    if (CancelRequested()) {
-      tally.cancelled = true;
-      break;
-    }
-    if (!t.error.empty()) {
-      ++tally.survived;
-      Report(o, t, L"survived", passes);
-      continue;
-    }
-    const int verifyFailuresBefore = engine.VerifyFailures();
-    progress.StartTarget(t.path);
-    const TShredOutcome outcome = engine.DestroyFileOrDir(t.path, false, true, false);
-    progress.EndTarget();
-    if (outcome == soCancelled || CancelRequested()) {
-      tally.cancelled = true;
-      Report(o, t, L"cancelled", passes);
-      break;
-    }
-    const bool gone = ::GetFileAttributesW(t.path.c_str()) == INVALID_FILE_ATTRIBUTES;
-    if (engine.VerifyFailures() != verifyFailuresBefore) {
-      t.error = L"verify mismatch: the last pass did not read back as written at offset " +
-                std::to_wstring(engine.LastVerifyMismatch());
-    } else if (!gone) {
-      t.error = SurvivalReason(t.path);
-    }
-    if (t.error.empty()) {
-      ++tally.done;
-      tally.bytes += t.size;
-      Report(o, t, L"destroyed", passes);
-    } else {
-      ++tally.survived;
-      Report(o, t, L"survived", passes);
+  {
+    TShredJob job{engine};  // folder indexes scrubbed once, at the end
+    for (TTarget& t : targets) {
+      if (CancelRequested()) {
+        tally.cancelled = true;
+        break;
+      }
+      if (!t.error.empty()) {
+        ++tally.survived;
+        Report(o, t, L"survived", passes);
+        continue;
+      }
+      const int verifyFailuresBefore = engine.VerifyFailures();
+      progress.StartTarget(t.path);
+      const TShredOutcome outcome = engine.DestroyFileOrDir(t.path, false, true, false);
+      progress.EndTarget();
+      if (outcome == soCancelled || CancelRequested()) {
+        tally.cancelled = true;
+        Report(o, t, L"cancelled", passes);
+        break;
+      }
+      const bool gone = ::GetFileAttributesW(t.path.c_str()) == INVALID_FILE_ATTRIBUTES;
+      if (engine.VerifyFailures() != verifyFailuresBefore) {
+        t.error = L"verify mismatch: the last pass did not read back as written at offset " +
+                  std::to_wstring(engine.LastVerifyMismatch());
+      } else if (!gone) {
+        t.error = SurvivalReason(t.path);
+      }
+      if (t.error.empty()) {
+        ++tally.done;
+        tally.bytes += t.size;
+        Report(o, t, L"destroyed", passes);
+      } else {
+        ++tally.survived;
+        Report(o, t, L"survived", passes);
+      }
     }
   }
-  engine.ScrubPendingFolderIndexes();
   return Finish(o, tally, L"Destroyed");
 }
 

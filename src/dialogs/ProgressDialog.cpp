@@ -78,6 +78,13 @@ double TProgressDialog::LocalNowInDays() {
 }
 
 void TProgressDialog::FormCreate(TComponent*) {
+  ResetControls();
+  // The design includes the status line; a new dialog starts without it.
+  FShowStatusText = true;
+  SetShowStatusText(false);
+}
+
+void TProgressDialog::ResetControls() {
   cancelButton->SetEnabled(true);
   Cancel = false;
   for (TPanel* p : {statusPanel, barPanel}) {
@@ -88,8 +95,6 @@ void TProgressDialog::FormCreate(TComponent*) {
   statusLabel->SetCaption(std::wstring());
   statusLabel->SetAutoSize(false);
   statusLabel->SetWidth(statusPanel->Width() - 2 * statusLabel->Left());
-  FShowStatusText = true;
-  SetShowStatusText(false);
   SetStatusText(std::wstring());
   remainingLabel->SetCaption(fsutil::TranslateText(L"<unknown>"));
   remainingCaption->SetVisible(false);
@@ -99,7 +104,7 @@ void TProgressDialog::FormCreate(TComponent*) {
 void TProgressDialog::FormShow(TComponent*) { FStartTime = Now(); }
 
 void TProgressDialog::Reset() {
-  Hide();
+  // A dialog on screen stays there: one window serves file after file of a job.
   FConfirmCancel = false;
   FCancelSetsModalResult = false;
   FI64Min = FI64Max = FI64Position = 0;
@@ -109,7 +114,19 @@ void TProgressDialog::Reset() {
   overallBar->SetMin(0);
   overallBar->SetMax(100);
   overallBar->SetPosition(0);
-  FormCreate(this);
+  SetShowStatusText(false);
+  ResetControls();
+  FStartTime = Now();
+}
+
+void TProgressDialog::Restart() {
+  Cancel = false;
+  cancelButton->SetEnabled(true);
+  SetModalResult(mrNone);
+  FI64Min = FI64Max = FI64Position = 0;
+  overallBar->SetPosition(overallBar->Min());
+  remainingLabel->SetCaption(fsutil::TranslateText(L"<unknown>"));
+  FStartTime = Now();
 }
 
 void TProgressDialog::SetShowTimeRemaining(bool value) {
@@ -187,7 +204,7 @@ void TProgressDialog::UpdatePosition(int value) {
   const ULONGLONG tick = ::GetTickCount64();
   if (tick - FLastPump < kPumpIntervalMs && FLastPump != 0) return;
   FLastPump = tick;
-  if (::IsWindowVisible(Handle())) Repaint();
+  if (::IsWindowVisible(Handle())) PaintChanges();
   Application().ProcessMessages();
 }
 

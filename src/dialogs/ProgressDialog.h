@@ -58,9 +58,15 @@ class TProgressDialog : public TDialogForm {
 
   // Puts the dialog back in the state it had after creation, so one window can serve many
   // operations one after another (creating a window costs more than a small file's shredding).
+  // A dialog on screen stays on screen, and its time estimate starts again.
   void Reset();
 
-  // Set when the user presses Cancel; cleared only by Reset.
+  // Ready for the next operation of the same kind, its layout and texts kept (changing what
+  // is on screen costs more than a small file): no cancel, the bar at its start, the estimate
+  // starting again.
+  void Restart();
+
+  // Set when the user presses Cancel; cleared only by Reset and Restart.
   bool Cancel = false;
 
   // Components, public as on the form's design.
@@ -77,6 +83,8 @@ class TProgressDialog : public TDialogForm {
   void OnCancelClick(tk::TComponent* Sender);
   void FormCreate(tk::TComponent* Sender);
   void FormShow(tk::TComponent* Sender);
+  // Everything a new dialog starts with but its size.
+  void ResetControls();
 
  private:
   void UpdateI64Progress();

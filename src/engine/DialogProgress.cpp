@@ -28,7 +28,4 @@ bool TDialogProgress::CancelRequested() const { return FDialog->Cancel; }
 void TDialogProgress::Show() { FDialog->Show(); }
 void TDialogProgress::Hide() { FDialog->Hide(); }
 
-void TDialogProgress::Reset() {
-  FDialog->Reset();
-  FDialog->SetShowTimeRemaining(true);
-}
+void TDialogProgress::Reset() { FDialog->Restart(); }

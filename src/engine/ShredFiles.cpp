@@ -48,9 +48,11 @@ tk::UniqueKernelHandle OpenExclusive(const std::wstring& path, bool device) {
       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH | (device ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
       nullptr));
   if (h && !device) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileInformationByHandle(h.Get(), &info) &&
-        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    // The attributes alone: the full file information also asks for the volume's serial
+    // number, which on some systems costs more than a small file's whole overwrite.
+    FILE_ATTRIBUTE_TAG_INFO info{};
+    if (::GetFileInformationByHandleEx(h.Get(), FileAttributeTagInfo, &info, sizeof(info)) &&
+        (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
       h.Reset();  // a link: its target is not ours to write
   }
   return h;
@@ -115,7 +117,8 @@ TShredOutcome TShredder::DestroyFileOrDir(const std::wstring& path, bool segment
 TShredOutcome TShredder::DestroyEntry(const std::wstring& path, bool segmentOnly, bool silent, bool keepFile) {
   const DWORD attr = ::GetFileAttributesW(path.c_str());
   if (IsLink(attr)) return RemoveLink(path, attr);
-  if (attr != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(path.c_str(), attr & ~kAttrRoHiddenSystem);
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & kAttrRoHiddenSystem))
+    ::SetFileAttributesW(path.c_str(), attr & ~kAttrRoHiddenSystem);
   // A path that does not exist takes the folder route too, and fails there.
   if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) return DestroyDirTree(path, silent);
   const std::wstring shortPath = fsutil::ShortPathOf(path);
@@ -166,7 +169,7 @@ TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentO
   bool failed = false;
   bool cancelled = false;
   FLastVerifyMismatch = kVerified;
-  const uint32_t cluster = QueryClusterSize(path);
+  const uint32_t cluster = ClusterSizeOf(path);
   const int32_t totalPasses = TotalPasses();
   const bool device = IsDevicePath(path);
   {
@@ -201,13 +204,18 @@ TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentO
           }
           progress->SetTotal(count);
           const std::wstring title = FOnOverwriteDataRequest ? fsutil::TranslateText(L"Custom") : MethodDisplayName(FMethod);
-          TShredBlock block;
+          TShredBlock block = TakePassBlock();
+          struct KeepBlock {
+            TShredder& engine;
+            TShredBlock& block;
+            ~KeepBlock() { engine.KeepPassBlock(std::move(block)); }
+          } keepBlock{*this, block};
           for (int32_t pass = std::max(firstPass, 1); pass <= totalPasses && !failed; ++pass) {
             progress->SetTitle(fsutil::SubstituteParams(fsutil::TranslateText(L"Tamberlock (%1 pass %2/%3) %4"),
                                                      {title, pass, totalPasses, path}));
             progress->SetDone(0);
             if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, path, pass, totalPasses);
-            tk::Application().ProcessMessages();
+            PumpMessages();
             CheckCancel(progress.get(), outerProgress);
             if (!SeekTo(h.Get(), start)) {
               failed = true;

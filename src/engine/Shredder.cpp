@@ -2,6 +2,9 @@
 #include "engine/Shredder.h"
 
 #include "engine/PassData.h"
+#include "toolkit/Application.h"
+
+#include <cwctype>
 
 TShredder::TShredder(tk::TComponent* AOwner) : tk::TComponent(AOwner) {}
 
@@ -16,8 +19,52 @@ std::unique_ptr<TShredProgress> TShredder::TakeProgress() {
 }
 
 void TShredder::KeepProgress(std::unique_ptr<TShredProgress> progress) {
-  progress->Hide();
-  if (!FIdleProgress && dynamic_cast<TDialogProgress*>(progress.get())) FIdleProgress = std::move(progress);
+  // Within a job the window waits on screen for the next entry.
+  const bool keep = !FIdleProgress && dynamic_cast<TDialogProgress*>(progress.get());
+  if (!keep || !FInJob) progress->Hide();
+  if (keep) FIdleProgress = std::move(progress);
+}
+
+void TShredder::HideProgressWindow() {
+  if (FIdleProgress) FIdleProgress->Hide();
+}
+
+void TShredder::BeginJob() {
+  FInJob = true;
+  FJobClusterSizes.clear();
+  DeferIndexScrubs();
+}
+
+void TShredder::EndJob() {
+  FInJob = false;
+  FJobClusterSizes.clear();
+  HideProgressWindow();
+  ScrubPendingFolderIndexes();
+}
+
+uint32_t TShredder::ClusterSizeOf(const std::wstring& path) {
+  const bool onDrive = path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+  if (!FInJob || !onDrive) return QueryClusterSize(path);
+  const wchar_t drive = static_cast<wchar_t>(std::towupper(path[0]));
+  auto known = FJobClusterSizes.find(drive);
+  if (known != FJobClusterSizes.end()) return known->second;
+  const uint32_t cluster = QueryClusterSize(path);
+  FJobClusterSizes[drive] = cluster;
+  return cluster;
+}
+
+TShredBlock TShredder::TakePassBlock() { return std::move(FIdlePassBlock); }
+
+void TShredder::KeepPassBlock(TShredBlock block) {
+  if (FIdlePassBlock.empty()) FIdlePassBlock = std::move(block);
+}
+
+void TShredder::PumpMessages() {
+  constexpr ULONGLONG kPumpIntervalMs = 15;
+  const ULONGLONG tick = ::GetTickCount64();
+  if (FLastPump != 0 && tick - FLastPump < kPumpIntervalMs) return;
+  FLastPump = tick;
+  tk::Application().ProcessMessages();
 }
 
 std::unique_ptr<TShredProgress> TShredder::OperationProgress() {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -103,6 +104,15 @@ class TShredder : public tk::TComponent {
   // A job of many entries defers this and scrubs each of its folders once at its end.
   void DeferIndexScrubs() { FDeferIndexScrubs = true; }
   void ScrubPendingFolderIndexes();
+  // A job: many DestroyFileOrDir calls in a row (TShredJob brackets one). Within a job the
+  // folder indexes are scrubbed once at its end, one progress window stays on screen from
+  // entry to entry instead of flashing up for each, and each drive's cluster size is asked
+  // once. EndJob hides the window and scrubs.
+  void BeginJob();
+  void EndJob();
+  // Takes the job's progress window off the screen (before a question to the user, say); the
+  // next entry shows it again.
+  void HideProgressWindow();
   void ScrubFolderIndex(const std::wstring& folder);
   // Fills the drive's free space with filler files, overwrites and removes them, then fills
   // the free file records with small files and removes those too.
@@ -132,6 +142,8 @@ class TShredder : public tk::TComponent {
   // five candidates in a row name existing files.
   std::wstring RandomizeFileName(const std::wstring& folder, const std::wstring& name);
   static uint32_t QueryClusterSize(const std::wstring& path);
+  // QueryClusterSize, asked once per drive within a job.
+  uint32_t ClusterSizeOf(const std::wstring& path);
   static bool IsDevicePath(const std::wstring& path);
   static std::wstring FillerFileName(const std::wstring& folder, int k);
   // Size of every filler but the last, for the free space measured at the start.
@@ -166,6 +178,14 @@ class TShredder : public tk::TComponent {
   // The progress window of an overwrite: the one kept from the last overwrite when there is one.
   std::unique_ptr<TShredProgress> TakeProgress();
   void KeepProgress(std::unique_ptr<TShredProgress> progress);
+  // The block the passes are written from, kept between overwrites (a small file would
+  // otherwise pay more for a fresh megabyte than for its own writing). An overwrite started
+  // while another runs (from a message handler) gets a block of its own.
+  TShredBlock TakePassBlock();
+  void KeepPassBlock(TShredBlock block);
+  // Lets the interface handle its messages, at most every few milliseconds: emptying the
+  // queue costs more than a small file's pass.
+  void PumpMessages();
   // The progress of a whole operation (free space, slack): the caller's, or a window of its own.
   std::unique_ptr<TShredProgress> OperationProgress();
   // The small files that take the free file records once the fillers have taken the clusters.
@@ -210,6 +230,22 @@ class TShredder : public tk::TComponent {
   int FDestroyNesting = 0;
   bool FDeferIndexScrubs = false;
   std::set<std::wstring> FFoldersToScrub;
+  bool FInJob = false;
+  std::map<wchar_t, uint32_t> FJobClusterSizes;
+  TShredBlock FIdlePassBlock;
+  ULONGLONG FLastPump = 0;
   // Outcome of the most recent in-place overwrite; kept for inspection only.
   TShredOutcome FLastOverwriteOutcome = static_cast<TShredOutcome>(0);
+};
+
+// Brackets a job of the engine (see TShredder::BeginJob); ends it however the block is left.
+class TShredJob {
+ public:
+  explicit TShredJob(TShredder& engine) : FEngine(engine) { FEngine.BeginJob(); }
+  ~TShredJob() { FEngine.EndJob(); }
+  TShredJob(const TShredJob&) = delete;
+  TShredJob& operator=(const TShredJob&) = delete;
+
+ private:
+  TShredder& FEngine;
 };

@@ -167,7 +167,9 @@ void TLabel::SetBounds(int left, int top, int width, int height) {
 }
 
 void TLabel::UpdateText() {
-  if (Handle()) ::SetWindowTextW(Handle(), GetLabelText().c_str());
+  if (!Handle()) return;
+  const std::wstring text = GetLabelText();
+  if (TWinControl::Caption() != text) ::SetWindowTextW(Handle(), text.c_str());
 }
 
 // --- TButton ------------------------------------------------------------------------------

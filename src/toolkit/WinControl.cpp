@@ -205,11 +205,12 @@ void TWinControl::Click() {
 }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
+  const bool moved = left != FLeft || top != FTop || width != FWidth || height != FHeight;
   FLeft = left;
   FTop = top;
   FWidth = width;
   FHeight = height;
-  if (FHandle) ::MoveWindow(FHandle, left, top, width, height, TRUE);
+  if (FHandle && moved) ::MoveWindow(FHandle, left, top, width, height, TRUE);
   if (!FParent || !FParent->FInRealign) RecordAnchorDistances();
 }
 
@@ -241,6 +242,9 @@ int TWinControl::ClientHeight() const {
 }
 
 void TWinControl::SetVisible(bool value) {
+  // Showing what is shown (or hiding what is hidden) would still move and repaint the siblings.
+  const bool shown = FHandle && (::GetWindowLongW(FHandle, GWL_STYLE) & WS_VISIBLE);
+  if (value == FVisible && FHandle && shown == value) return;
   FVisible = value;
   if (FHandle) ::ShowWindow(FHandle, value ? SW_SHOWNA : SW_HIDE);
   if (FParent && FAlign != alNone) FParent->Realign();
@@ -254,7 +258,11 @@ std::wstring TWinControl::Caption() const {
   return text;
 }
 
-void TWinControl::SetCaption(const std::wstring& value) { ::SetWindowTextW(FHandle, value.c_str()); }
+void TWinControl::SetCaption(const std::wstring& value) {
+  // The same text again would only repaint the control.
+  if (FHandle && TWinControl::Caption() == value) return;
+  ::SetWindowTextW(FHandle, value.c_str());
+}
 
 HFONT TWinControl::Font() const {
   HFONT f = reinterpret_cast<HFONT>(::SendMessageW(FHandle, WM_GETFONT, 0, 0));

@@ -67,6 +67,8 @@ class TWinControl : public TComponent {
   int ControlId() const { return FId; }
   // Repaints at once.
   void Repaint() { ::RedrawWindow(FHandle, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_ERASE); }
+  // Paints at once whatever has changed since the last paint (the rest is already on screen).
+  void PaintChanges() { ::RedrawWindow(FHandle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN); }
 
   const std::vector<TWinControl*>& Controls() const { return FChildren; }
   // What the control's own background is painted with; children that draw transparently use it.

@@ -143,6 +143,35 @@ TEST_F(ProgressTest, StatusPanelGrowsAndShrinksTheFormOnce) {
   EXPECT_FALSE(dlg.statusPanel->Visible());
 }
 
+// The engine reuses one dialog for file after file: a reset must leave it as a new one.
+TEST_F(ProgressTest, ResetLeavesTheFormAsNew) {
+  double now = 0.5;
+  dlg.SetNowFunction([&] { return now; });
+  const int height = dlg.Height();
+  for (bool statusShown : {false, true}) {
+    dlg.SetShowStatusText(statusShown);
+    dlg.Show();
+    dlg.Seti64Max(100);
+    dlg.Seti64Position(60);
+    dlg.cancelButton->Press();
+    now += 3600 * kSecond;  // the last file took an hour
+    dlg.Reset();
+    EXPECT_EQ(dlg.Height(), height) << statusShown;
+    EXPECT_FALSE(dlg.ShowStatusText());
+    EXPECT_FALSE(dlg.statusPanel->Visible());
+    EXPECT_FALSE(dlg.Cancel);
+    EXPECT_TRUE(dlg.cancelButton->Enabled());
+    EXPECT_EQ(Bar(), 0);
+    EXPECT_TRUE(dlg.Visible());  // the next file's window is the same one, still on screen
+    // The next file's estimate counts from the reset, not from the first show.
+    dlg.SetShowTimeRemaining(true);
+    dlg.Seti64Max(100);
+    now += 10 * kSecond;
+    dlg.Seti64Position(50);
+    EXPECT_EQ(dlg.remainingLabel->Caption(), L"10 seconds") << statusShown;
+  }
+}
+
 TEST_F(ProgressTest, CreationState) {
   EXPECT_EQ(dlg.Caption(), L"Progress");
   EXPECT_TRUE(dlg.cancelButton->Enabled());
