@@ -8,7 +8,23 @@ TDialogProgress::TDialogProgress() : FDialog(std::make_unique<dialogs::TProgress
 
 TDialogProgress::~TDialogProgress() = default;
 
-void TDialogProgress::SetTitle(const std::wstring& title) { FDialog->SetTitle(title); }
+// A window's caption is painted again at every change: the small files of a job would spend
+// more on their captions than on their data. In a job a new caption shows at once when the
+// last one has been up for a few milliseconds, otherwise with the next update after that.
+void TDialogProgress::SetTitle(const std::wstring& title) {
+  FPendingTitle = title;
+  FTitlePending = true;
+  ShowTitleWhenDue(false);
+}
+
+void TDialogProgress::ShowTitleWhenDue(bool now) {
+  if (!FTitlePending) return;
+  const ULONGLONG tick = ::GetTickCount64();
+  if (!now && FInJob && FDialog->Visible() && tick - FTitleShownAt < kTitleIntervalMs) return;
+  FDialog->SetTitle(FPendingTitle);
+  FTitlePending = false;
+  FTitleShownAt = tick;
+}
 
 void TDialogProgress::SetStatusText(const std::wstring& text) {
   FDialog->SetShowStatusText(!text.empty());
@@ -16,16 +32,23 @@ void TDialogProgress::SetStatusText(const std::wstring& text) {
 }
 
 void TDialogProgress::SetTotal(int64_t total) {
+  ShowTitleWhenDue(false);
   FDialog->Seti64Min(0);
   FDialog->Seti64Max(total);
   FDialog->Seti64Position(0);
 }
 
 int64_t TDialogProgress::Total() const { return FDialog->i64Max(); }
-void TDialogProgress::SetDone(int64_t done) { FDialog->Seti64Position(done); }
+void TDialogProgress::SetDone(int64_t done) {
+  ShowTitleWhenDue(false);
+  FDialog->Seti64Position(done);
+}
 int64_t TDialogProgress::Done() const { return FDialog->i64Position(); }
 bool TDialogProgress::CancelRequested() const { return FDialog->Cancel; }
-void TDialogProgress::Show() { FDialog->Show(); }
+void TDialogProgress::Show() {
+  ShowTitleWhenDue(!FDialog->Visible());  // a window coming up shows its caption
+  FDialog->Show();
+}
 void TDialogProgress::Hide() { FDialog->Hide(); }
 
 void TDialogProgress::Reset() { FDialog->Restart(); }

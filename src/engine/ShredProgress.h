@@ -28,6 +28,9 @@ class TShredProgress {
   virtual void Hide() {}
   // Ready for the next operation: nothing done, no cancel pending.
   virtual void Reset() {}
+  // Operations follow one another quickly (the entries of a job): a window may update its
+  // title less often than it is set.
+  virtual void SetInJob(bool) {}
 };
 
 // The progress window, kept between operations (a window costs more than a small file).
@@ -45,10 +48,17 @@ class TDialogProgress : public TShredProgress {
   void Show() override;
   void Hide() override;
   void Reset() override;
+  void SetInJob(bool inJob) override { FInJob = inJob; }
   dialogs::TProgressDialog& Dialog() { return *FDialog; }
 
  private:
+  void ShowTitleWhenDue(bool now);
+  static constexpr unsigned long long kTitleIntervalMs = 15;
   std::unique_ptr<dialogs::TProgressDialog> FDialog;
+  std::wstring FPendingTitle;
+  bool FTitlePending = false;
+  bool FInJob = false;
+  unsigned long long FTitleShownAt = 0;
 };
 
 // A silent operation's progress: it counts and never asks to stop. No window at all.

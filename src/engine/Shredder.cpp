@@ -12,9 +12,14 @@ TShredder::~TShredder() = default;
 
 std::unique_ptr<TShredProgress> TShredder::TakeProgress() {
   if (FProgress) return std::make_unique<TForwardedProgress>(*FProgress);
-  if (!FIdleProgress) return std::make_unique<TDialogProgress>();
+  if (!FIdleProgress) {
+    auto progress = std::make_unique<TDialogProgress>();
+    progress->SetInJob(FInJob);
+    return progress;
+  }
   auto progress = std::move(FIdleProgress);
   progress->Reset();
+  progress->SetInJob(FInJob);
   return progress;
 }
 

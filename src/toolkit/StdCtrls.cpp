@@ -129,7 +129,7 @@ void TLabel::SetFontStyle(bool bold, bool underline, int pointSize) {
   UniqueGdiObject font(::CreateFontIndirectW(&lf));
   SetFont(static_cast<HFONT>(font.Get()));
   FOwnFont = std::move(font);
-  if (FAutoSize) SetCaption(FCaption);
+  if (FAutoSize) ApplyCaption();
 }
 
 int TLabel::TextWidth(const std::wstring& text) const {
@@ -143,7 +143,14 @@ int TLabel::TextWidth(const std::wstring& text) const {
 }
 
 void TLabel::SetCaption(const std::wstring& value) {
+  // The same caption again: measuring it costs two device contexts, for nothing.
+  if (FCaptionApplied && value == FCaption) return;
   FCaption = value;
+  ApplyCaption();
+}
+
+void TLabel::ApplyCaption() {
+  FCaptionApplied = true;
   if (FAutoSize) {
     HDC dc = ::GetDC(Handle());
     HGDIOBJ old = ::SelectObject(dc, Font());
@@ -151,14 +158,14 @@ void TLabel::SetCaption(const std::wstring& value) {
     ::GetTextMetricsW(dc, &tm);
     ::SelectObject(dc, old);
     ::ReleaseDC(Handle(), dc);
-    TWinControl::SetBounds(Left(), Top(), TextWidth(value), tm.tmHeight);
+    TWinControl::SetBounds(Left(), Top(), TextWidth(FCaption), tm.tmHeight);
   }
   UpdateText();
 }
 
 void TLabel::SetAutoSize(bool value) {
   FAutoSize = value;
-  if (value) SetCaption(FCaption);
+  if (value) ApplyCaption();
 }
 
 void TLabel::SetBounds(int left, int top, int width, int height) {

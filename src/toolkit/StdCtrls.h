@@ -71,7 +71,10 @@ class TLabel : public TWinControl {
   void UpdateText();
 
  private:
+  // Sizes the label to its caption (when AutoSize) and shows it.
+  void ApplyCaption();
   std::wstring FCaption;
+  bool FCaptionApplied = false;
   bool FAutoSize = true;
   COLORREF FTextColor = CLR_INVALID;
   UniqueGdiObject FOwnFont;
