@@ -51,4 +51,7 @@ void TDialogProgress::Show() {
 }
 void TDialogProgress::Hide() { FDialog->Hide(); }
 
-void TDialogProgress::Reset() { FDialog->Restart(); }
+void TDialogProgress::Reset() {
+  FTitlePending = false;  // the last operation's caption is of no more interest
+  FDialog->Restart();
+}

@@ -246,6 +246,63 @@ TEST_F(ShredFiles, CancelButtonStopsOneFileAndTheNextStartsAfresh) {
   EXPECT_FALSE(Exists(second));
 }
 
+// The visible progress window of this process whose caption starts with `prefix`.
+HWND ShownWindowStartingWith(const std::wstring& prefix) {
+  struct Search {
+    const std::wstring& prefix;
+    HWND found;
+  } search{prefix, nullptr};
+  ::EnumWindows(
+      [](HWND wnd, LPARAM lParam) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lParam);
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(wnd, &pid);
+        wchar_t text[512] = {};
+        ::GetWindowTextW(wnd, text, 512);
+        if (pid != ::GetCurrentProcessId() || !::IsWindowVisible(wnd) || std::wstring(text).rfind(s->prefix, 0) != 0)
+          return TRUE;
+        s->found = wnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::wstring WindowText(HWND wnd) {
+  wchar_t text[512] = {};
+  ::GetWindowTextW(wnd, text, 512);
+  return text;
+}
+
+// A job keeps one window on screen from entry to entry (no window flashing up per file) and
+// takes it away when it ends; a lone call still takes its window away when it returns.
+TEST_F(ShredFiles, AJobKeepsOneProgressWindowOnScreenUntilItEnds) {
+  std::vector<std::wstring> files;
+  for (const wchar_t* name : {L"j1.txt", L"j2.txt", L"j3.txt", L"alone.txt"}) {
+    files.push_back(tmp / name);
+    MakeFile(files.back(), "job");
+  }
+  const std::wstring lastShortPath = fsutil::ShortPathOf(files[2]);
+  engine.SetMethod(smZeros);
+  HWND window = nullptr;
+  {
+    TShredJob job{engine};
+    EXPECT_EQ(engine.DestroyFileOrDir(files[0], false, false, false), soCompleted);
+    window = ShownWindowStartingWith(L"Tamberlock (");
+    ASSERT_TRUE(window) << "the window stays up between the entries of a job";
+    EXPECT_EQ(engine.DestroyFileOrDir(files[1], false, false, false), soCompleted);
+    EXPECT_EQ(ShownWindowStartingWith(L"Tamberlock ("), window);
+    // A caption that has been up for a while gives way to the next at once.
+    ::Sleep(40);
+    EXPECT_EQ(engine.DestroyFileOrDir(files[2], false, false, false), soCompleted);
+    EXPECT_EQ(WindowText(window), L"Tamberlock (" + MethodDisplayName(smZeros) + L" pass 1/1) " + lastShortPath);
+  }
+  EXPECT_FALSE(::IsWindowVisible(window)) << "the end of the job takes the window away";
+  EXPECT_EQ(engine.DestroyFileOrDir(files[3], false, false, false), soCompleted);
+  EXPECT_EQ(ShownWindowStartingWith(L"Tamberlock ("), nullptr);
+  for (const std::wstring& f : files) EXPECT_FALSE(Exists(f));
+}
+
 TEST_F(ShredFiles, HookFailureFailsTheOverwrite) {
   const std::wstring f = tmp / L"hook.txt";
   MakeFile(f, "x");
