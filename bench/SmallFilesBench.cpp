@@ -1,6 +1,7 @@
 // Measures shredding many small files (1 KiB, one zero pass) as a job does it, against a bare
-// loop doing the same system calls per file (open, write, flush, three renames, truncate, set
-// times, delete), alternating, and the job with its progress window shown against silent.
+// loop doing the same system calls per file (open, write, flush, three renames through names
+// like the engine's, truncate, set times, delete), alternating, and the job with its progress
+// window shown against silent.
 // Prints the median milliseconds per file and "ratio small-files <engine/bare>" and
 // "ratio small-files-window <shown/silent>" (throughput ratios).
 //   SmallFilesBench [files=300] [rounds=3] [folder=%TEMP%]
@@ -42,7 +43,11 @@ double Bare(const std::vector<std::wstring>& files) {
       ::WriteFile(h.Get(), zeros.data(), DWORD(zeros.size()), &written, nullptr);
       ::FlushFileBuffers(h.Get());
     }
-    const std::wstring a = f + L".a", b = f + L".b", c = f + L".c";
+    // The names a shredded file passes through: same length, then long, then one letter.
+    const std::wstring folder = f.substr(0, f.rfind(L'\\') + 1);
+    std::wstring scrambled = f.substr(folder.size());
+    for (size_t i = 0; i + 4 < scrambled.size(); ++i) scrambled[i] = L'Q';
+    const std::wstring a = folder + scrambled, b = TShredder::LongObscureName(folder), c = folder + L"a.";
     ::MoveFileW(f.c_str(), a.c_str());
     ::MoveFileW(a.c_str(), b.c_str());
     ::MoveFileW(b.c_str(), c.c_str());

@@ -108,6 +108,7 @@ TShredOutcome TShredder::DestroyFileOrDir(const std::wstring& path, bool segment
     ~Nesting() { --depth; }
   } nesting{++FDestroyNesting};
   const TShredOutcome outcome = DestroyEntry(path, segmentOnly, silent, keepFile);
+  if (outermost && !FInJob) FShortFolders.clear();  // folders may be renamed from now on
   if (outermost && !keepFile && FUseBuiltInShredder && !IsDevicePath(path) &&
       ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
     NoteRemovedName(path);
@@ -121,9 +122,9 @@ TShredOutcome TShredder::DestroyEntry(const std::wstring& path, bool segmentOnly
     ::SetFileAttributesW(path.c_str(), attr & ~kAttrRoHiddenSystem);
   // A path that does not exist takes the folder route too, and fails there.
   if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) return DestroyDirTree(path, silent);
-  const std::wstring shortPath = fsutil::ShortPathOf(path);
-  if (FUseBuiltInShredder) return OverwriteTarget(shortPath, segmentOnly, silent, nullptr, keepFile);
-  LaunchExternal(FormatExternalCommand(FExternalFileCommand, shortPath), kShowMinimized);
+  const TTargetPath target = TargetPathOf(path);
+  if (FUseBuiltInShredder) return OverwriteTarget(target, segmentOnly, silent, nullptr, keepFile, 1);
+  LaunchExternal(FormatExternalCommand(FExternalFileCommand, target.shown), kShowMinimized);
   return soCompleted;
 }
 
@@ -166,6 +167,12 @@ bool DeviceSize(const std::wstring& path, int64_t& size) {
 
 TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentOnly, bool silent,
                                          TShredProgress* outerProgress, bool keepFile, int32_t firstPass) {
+  return OverwriteTarget(TTargetPath{path, path}, segmentOnly, silent, outerProgress, keepFile, firstPass);
+}
+
+TShredOutcome TShredder::OverwriteTarget(const TTargetPath& target, bool segmentOnly, bool silent,
+                                         TShredProgress* outerProgress, bool keepFile, int32_t firstPass) {
+  const std::wstring& path = target.io;
   bool failed = false;
   bool cancelled = false;
   FLastVerifyMismatch = kVerified;
@@ -212,9 +219,9 @@ TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentO
           } keepBlock{*this, block};
           for (int32_t pass = std::max(firstPass, 1); pass <= totalPasses && !failed; ++pass) {
             progress->SetTitle(fsutil::SubstituteParams(fsutil::TranslateText(L"Tamberlock (%1 pass %2/%3) %4"),
-                                                     {title, pass, totalPasses, path}));
+                                                     {title, pass, totalPasses, target.shown}));
             progress->SetDone(0);
-            if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, path, pass, totalPasses);
+            if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, target.shown, pass, totalPasses);
             PumpMessages();
             CheckCancel(progress.get(), outerProgress);
             if (!SeekTo(h.Get(), start)) {
@@ -260,7 +267,7 @@ TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentO
     }
     KeepProgress(std::move(progress));
   }
-  if (!keepFile) ObscureAndDelete(path);
+  if (!keepFile) ObscureAndDelete(target);
   const TShredOutcome outcome = failed ? soFailed : cancelled ? soCancelled : soCompleted;
   FLastOverwriteOutcome = outcome;
   return outcome;
@@ -331,14 +338,29 @@ std::wstring TShredder::LongObscureName(const std::wstring& folder) {
   return longName;
 }
 
-TShredOutcome TShredder::ObscureAndDelete(const std::wstring& target) {
-  try {
-    const DWORD firstAttr = ::GetFileAttributesW(target.c_str());
-    if (IsLink(firstAttr)) return RemoveLink(target, firstAttr);
+namespace {
 
-    std::wstring path = target;
+// The long name a file passes through, as long as the one made in `shownFolder`, given in
+// `folder` (the same folder, perhaps written longer: then past the classic path limit).
+std::wstring LongObscureNameIn(const std::wstring& folder, const std::wstring& shownFolder) {
+  if (folder == shownFolder) return TShredder::LongObscureName(folder);
+  const std::wstring name = TShredder::LongObscureName(shownFolder).substr(shownFolder.size());
+  return (folder.size() + name.size() < MAX_PATH ? folder : fsutil::WithLongPathPrefix(folder)) + name;
+}
+
+}  // namespace
+
+TShredOutcome TShredder::ObscureAndDelete(const std::wstring& path) { return ObscureAndDelete(TTargetPath{path, path}); }
+
+TShredOutcome TShredder::ObscureAndDelete(const TTargetPath& target) {
+  try {
+    const DWORD firstAttr = ::GetFileAttributesW(target.io.c_str());
+    if (IsLink(firstAttr)) return RemoveLink(target.io, firstAttr);
+
+    // The new names are made from the short form; they are given in the folder the calls use.
+    std::wstring path = target.io;
     const std::wstring folder = FolderPart(path);
-    const std::wstring newName = RandomizeFileName(folder, NamePart(path));
+    const std::wstring newName = RandomizeFileName(folder, NamePart(target.shown));
     if (!newName.empty() && ::MoveFileW(path.c_str(), (folder + newName).c_str())) path = folder + newName;
 
     std::wstring shortTarget = path;
@@ -349,7 +371,7 @@ TShredOutcome TShredder::ObscureAndDelete(const std::wstring& target) {
         break;
       }
     }
-    const std::wstring longName = LongObscureName(folder);
+    const std::wstring longName = LongObscureNameIn(folder, FolderPart(target.shown));
     std::wstring finalName = path;
     if (::MoveFileW(path.c_str(), longName.c_str()))
       finalName = ::MoveFileW(longName.c_str(), shortTarget.c_str()) ? shortTarget : longName;

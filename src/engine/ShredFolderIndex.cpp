@@ -2,6 +2,7 @@
 // (NTFS keeps a folder's entries in blocks and moves only the live ones). Entries with long,
 // meaningless names, made and removed again, overwrite that free part.
 #include "engine/Shredder.h"
+#include "fsutil/Paths.h"
 #include "toolkit/Handles.h"
 
 #include <algorithm>
@@ -26,14 +27,6 @@ int64_t EstimatedIndexBytes(const std::wstring& folder) {
   return bytes;
 }
 
-// The folder in a form that takes names longer than the classic path limit.
-std::wstring WithLongPathPrefix(const std::wstring& folder) {
-  if (folder.rfind(L"\\\\?\\", 0) == 0) return folder;
-  if (folder.size() >= 2 && folder[1] == L':') return L"\\\\?\\" + folder;
-  if (folder.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + folder.substr(2);
-  return folder;
-}
-
 }  // namespace
 
 void TShredder::ScrubFolderIndex(const std::wstring& folderPath) {
@@ -50,7 +43,7 @@ void TShredder::ScrubFolderIndex(const std::wstring& folderPath) {
   const int64_t blocks = (2 * EstimatedIndexBytes(folder) + kIndexBlockSize - 1) / kIndexBlockSize;
   const int count = static_cast<int>(std::clamp<int64_t>(kMinScrubEntries * blocks, kMinScrubEntries, kMaxScrubEntries));
 
-  std::wstring base = WithLongPathPrefix(folder);
+  std::wstring base = fsutil::WithLongPathPrefix(folder);
   if (base.back() != L'\\') base += L'\\';
   const size_t length = base.rfind(L"\\\\?\\", 0) == 0 ? kScrubNameLength
                                                        : std::min(kScrubNameLength, MAX_PATH - 1 - base.size());

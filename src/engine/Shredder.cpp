@@ -37,12 +37,14 @@ void TShredder::HideProgressWindow() {
 void TShredder::BeginJob() {
   FInJob = true;
   FJobClusterSizes.clear();
+  FShortFolders.clear();
   DeferIndexScrubs();
 }
 
 void TShredder::EndJob() {
   FInJob = false;
   FJobClusterSizes.clear();
+  FShortFolders.clear();
   HideProgressWindow();
   ScrubPendingFolderIndexes();
 }

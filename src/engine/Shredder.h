@@ -168,6 +168,18 @@ class TShredder : public tk::TComponent {
   bool FillPassBlock(int32_t passNumber, TShredBlock& block);
 
  private:
+  // A file being shredded in its two forms: `shown`, the short form its title, events and new
+  // names come from, and `io`, the form the system calls use (the same file).
+  struct TTargetPath {
+    std::wstring shown;
+    std::wstring io;
+  };
+  TTargetPath TargetPathOf(const std::wstring& path);
+  // ShortPathOf, with the short form of each folder asked once per job or tree.
+  std::wstring ShortFormOf(const std::wstring& path);
+  TShredOutcome OverwriteTarget(const TTargetPath& target, bool segmentOnly, bool silent,
+                                TShredProgress* outerProgress, bool keepFile, int32_t firstPass);
+  TShredOutcome ObscureAndDelete(const TTargetPath& target);
   std::wstring CurrentRcmpText() const;
   // Raises the cancel exception when the dialog, the outer dialog or the event asks for it.
   void CheckCancel(TShredProgress* own, TShredProgress* outer);
@@ -232,6 +244,7 @@ class TShredder : public tk::TComponent {
   std::set<std::wstring> FFoldersToScrub;
   bool FInJob = false;
   std::map<wchar_t, uint32_t> FJobClusterSizes;
+  std::map<std::wstring, std::wstring> FShortFolders;
   TShredBlock FIdlePassBlock;
   ULONGLONG FLastPump = 0;
   // Outcome of the most recent in-place overwrite; kept for inspection only.

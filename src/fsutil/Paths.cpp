@@ -60,6 +60,13 @@ std::wstring ShortPathOf(const std::wstring& path) {
   return buf;
 }
 
+std::wstring WithLongPathPrefix(const std::wstring& path) {
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path;
+  if (path.size() >= 2 && path[1] == L':') return L"\\\\?\\" + path;
+  if (path.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + path.substr(2);
+  return path;
+}
+
 std::wstring LongNameOfPathElement(const std::wstring& path) {
   WIN32_FIND_DATAW fd{};
   tk::UniqueFindHandle h(::FindFirstFileW(path.c_str(), &fd));

@@ -17,6 +17,9 @@ bool IsDirectoryLink(const std::wstring& path);
 std::wstring ShortPathOf(const std::wstring& path);
 std::wstring LongPathOf(const std::wstring& path);
 std::wstring LongNameOfPathElement(const std::wstring& path);
+// The path in a form that takes names longer than the classic path limit (\\?\ before a drive
+// path, \\?\UNC\ for a share); such a path is used exactly as written.
+std::wstring WithLongPathPrefix(const std::wstring& path);
 
 // Sets creation, last-access and last-write time from a packed MS-DOS local date-time.
 // Returns 0 or the platform's error code.

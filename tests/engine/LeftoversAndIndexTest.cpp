@@ -2,6 +2,7 @@
 // start; and the scrub of a folder's index after a removal.
 #include "engine/ShredRandom.h"
 #include "engine/Shredder.h"
+#include "support/FolderWatch.h"
 #include "support/TestFiles.h"
 #include "toolkit/Application.h"
 #include "toolkit/Handles.h"
@@ -71,48 +72,6 @@ TEST(WipeLeftovers, OnlyTheWipesOwnFoldersAreRemoved) {
   }
   EXPECT_EQ(ReadFileBytes(root / L"~Tamberlock5.tmp"), "a file, not a folder");
   EXPECT_TRUE(engine.RemoveInterruptedWipeFolders({L"Q:\\", L""}).removed.empty()) << "no such drive";
-}
-
-// Names added to and removed from a folder while `work` runs, seen through change
-// notifications.
-struct TFolderChanges {
-  std::vector<std::wstring> added, removed;
-};
-
-template <typename Work>
-TFolderChanges WatchFolder(const std::wstring& folder, Work work) {
-  tk::UniqueKernelHandle dir(::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
-  TFolderChanges changes;
-  if (!dir) return changes;
-  tk::UniqueKernelHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  alignas(DWORD) static BYTE buffer[1 << 20];
-  OVERLAPPED overlapped{};
-  overlapped.hEvent = event.Get();
-  auto arm = [&] {
-    ::ResetEvent(event.Get());
-    return ::ReadDirectoryChangesW(dir.Get(), buffer, sizeof(buffer), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME, nullptr,
-                                   &overlapped, nullptr);
-  };
-  if (!arm()) return changes;
-  work();
-  for (;;) {
-    if (::WaitForSingleObject(event.Get(), 1000) != WAIT_OBJECT_0) break;
-    DWORD bytes = 0;
-    if (!::GetOverlappedResult(dir.Get(), &overlapped, &bytes, FALSE) || bytes == 0) break;
-    for (BYTE* p = buffer;;) {
-      auto* info = reinterpret_cast<FILE_NOTIFY_INFORMATION*>(p);
-      const std::wstring name(info->FileName, info->FileNameLength / sizeof(wchar_t));
-      if (info->Action == FILE_ACTION_ADDED) changes.added.push_back(name);
-      if (info->Action == FILE_ACTION_REMOVED) changes.removed.push_back(name);
-      if (!info->NextEntryOffset) break;
-      p += info->NextEntryOffset;
-    }
-    if (!arm()) break;
-  }
-  ::CancelIo(dir.Get());
-  return changes;
 }
 
 TEST(FolderIndex, ScrubMakesAndRemovesLongMeaninglessNames) {

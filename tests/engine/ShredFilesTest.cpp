@@ -5,6 +5,7 @@
 #include "engine/Shredder.h"
 #include "fsutil/Paths.h"
 #include "support/EngineHelpers.h"
+#include "support/FolderWatch.h"
 #include "support/GuiHelpers.h"
 #include "support/LinkFixture.h"
 #include "support/TestFiles.h"
@@ -193,6 +194,39 @@ TEST_F(ShredFiles, LongNameIsCutTo259Characters) {
   EXPECT_GT((folder + L"\\").size() + 249, 260u);
   EXPECT_EQ(engine.DestroyFileOrDir(folder + L"\\f.txt", false, true, false), soCompleted);
   EXPECT_FALSE(Exists(folder + L"\\f.txt"));
+}
+
+// Whatever form of the path the system calls take, the title, the events and the names a file
+// passes through come from its short form: a name as long as the short name, the long name made
+// for the short folder, then one letter. Alone and in a job (where folders are looked up once).
+TEST_F(ShredFiles, NamesComeFromTheShortFormAloneAndInAJob) {
+  const std::wstring folder = tmp / L"A Long Folder Name";
+  MakeDir(folder);
+  engine.SetMethod(smZeros);
+  for (bool inJob : {false, true}) {
+    std::unique_ptr<TShredJob> job = inJob ? std::make_unique<TShredJob>(engine) : nullptr;
+    for (const wchar_t* name : {L"plain.txt", L"Long File Name.document", L"two.dots.txt", L"UPPER.TXT", L"a+b.txt"}) {
+      const std::wstring f = folder + L"\\" + name;
+      MakeFile(f, "secret");
+      const std::wstring shortPath = fsutil::ShortPathOf(f);
+      const size_t cut = shortPath.rfind(L'\\') + 1;
+      const std::wstring shortFolder = shortPath.substr(0, cut), shortName = shortPath.substr(cut);
+      std::vector<std::wstring> items;
+      engine.SetOnStartingFileOverwritePass(
+          [&](tk::TComponent*, const std::wstring& item, int, int) { items.push_back(item); });
+      const TFolderChanges changes =
+          WatchFolder(folder, [&] { EXPECT_EQ(engine.DestroyFileOrDir(f, false, true, false), soCompleted); });
+      const std::string what = std::string(inJob ? "in a job: " : "alone: ") + std::string(name, name + wcslen(name));
+      EXPECT_EQ(items, std::vector<std::wstring>{shortPath}) << what;
+      ASSERT_EQ(changes.renamedTo.size(), 3u) << what;
+      EXPECT_EQ(changes.renamedTo[0].size(), shortName.size()) << what;
+      EXPECT_NE(changes.renamedTo[0], shortName) << what;
+      EXPECT_EQ(changes.renamedTo[1], TShredder::LongObscureName(shortFolder).substr(shortFolder.size())) << what;
+      EXPECT_EQ(changes.renamedTo[2], L"a") << what;
+      EXPECT_FALSE(Exists(f)) << what;
+    }
+  }
+  EXPECT_TRUE(::RemoveDirectoryW(folder.c_str())) << "nothing left in the folder";
 }
 
 TEST_F(ShredFiles, ProgressCaptionNamesMethodPassAndPath) {
