@@ -3,8 +3,8 @@
 // like the engine's, truncate, set times, delete), alternating, and the job with its progress
 // window shown against silent.
 // Prints the median milliseconds per file and "ratio small-files <engine/bare>" and
-// "ratio small-files-window <shown/silent>" (throughput ratios).
-//   SmallFilesBench [files=300] [rounds=3] [folder=%TEMP%]
+// "ratio small-files-window <shown/silent>" (throughput ratios, the median of the rounds').
+//   SmallFilesBench [files=300] [rounds=7] [folder=%TEMP%]
 #include "BenchTiming.h"
 #include "engine/Shredder.h"
 #include "toolkit/Application.h"
@@ -75,7 +75,7 @@ double Engine(TShredder& engine, const std::vector<std::wstring>& files, bool si
 
 int wmain(int argc, wchar_t** argv) {
   const int count = argc > 1 ? std::max(1, _wtoi(argv[1])) : 300;
-  const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 3;
+  const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 7;
   wchar_t temp[MAX_PATH] = {};
   ::GetTempPathW(MAX_PATH, temp);
   const std::wstring base = argc > 3 ? std::wstring(argv[3]) : std::wstring(temp);
@@ -83,17 +83,21 @@ int wmain(int argc, wchar_t** argv) {
   tk::Application().Initialize();
   TShredder engine;
   engine.SetMethod(smZeros);
-  std::vector<double> bare, silent, shown;
+  // Each round runs all three back to back; the ratios are taken per round, so that a machine
+  // that slows down for a while slows down both sides of a ratio.
+  std::vector<double> bare, silent, shown, engineRatio, windowRatio;
   for (int r = 0; r < rounds; ++r) {
     bare.push_back(Bare(MakeFiles(folder, count)));
     silent.push_back(Engine(engine, MakeFiles(folder, count), true));
     shown.push_back(Engine(engine, MakeFiles(folder, count), false));
+    engineRatio.push_back(bare.back() / silent.back());
+    windowRatio.push_back(silent.back() / shown.back());
   }
   ::RemoveDirectoryW(folder.c_str());
   const double perFile = 1000.0 / count;
   std::printf("%d files of 1 KiB, %d rounds: bare %.2f ms, silent %.2f ms, window shown %.2f ms per file\n", count,
               rounds, Median(bare) * perFile, Median(silent) * perFile, Median(shown) * perFile);
-  std::printf("ratio small-files %.2f\n", Median(bare) / Median(silent));
-  std::printf("ratio small-files-window %.2f\n", Median(silent) / Median(shown));
+  std::printf("ratio small-files %.2f\n", Median(engineRatio));
+  std::printf("ratio small-files-window %.2f\n", Median(windowRatio));
   return 0;
 }

@@ -118,11 +118,13 @@ TShredOutcome TShredder::DestroyFileOrDir(const std::wstring& path, bool segment
 TShredOutcome TShredder::DestroyEntry(const std::wstring& path, bool segmentOnly, bool silent, bool keepFile) {
   const DWORD attr = ::GetFileAttributesW(path.c_str());
   if (IsLink(attr)) return RemoveLink(path, attr);
-  if (attr != INVALID_FILE_ATTRIBUTES && (attr & kAttrRoHiddenSystem))
-    ::SetFileAttributesW(path.c_str(), attr & ~kAttrRoHiddenSystem);
+  bool attributesKnown = attr != INVALID_FILE_ATTRIBUTES;
+  if (attributesKnown && (attr & kAttrRoHiddenSystem))
+    attributesKnown = ::SetFileAttributesW(path.c_str(), attr & ~kAttrRoHiddenSystem) != FALSE;
   // A path that does not exist takes the folder route too, and fails there.
   if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) return DestroyDirTree(path, silent);
-  const TTargetPath target = TargetPathOf(path);
+  TTargetPath target = TargetPathOf(path);
+  if (attributesKnown) target.attributes = attr & ~kAttrRoHiddenSystem;
   if (FUseBuiltInShredder) return OverwriteTarget(target, segmentOnly, silent, nullptr, keepFile, 1);
   LaunchExternal(FormatExternalCommand(FExternalFileCommand, target.shown), kShowMinimized);
   return soCompleted;
@@ -167,7 +169,8 @@ bool DeviceSize(const std::wstring& path, int64_t& size) {
 
 TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentOnly, bool silent,
                                          TShredProgress* outerProgress, bool keepFile, int32_t firstPass) {
-  return OverwriteTarget(TTargetPath{path, path}, segmentOnly, silent, outerProgress, keepFile, firstPass);
+  return OverwriteTarget(TTargetPath{path, path, INVALID_FILE_ATTRIBUTES}, segmentOnly, silent, outerProgress, keepFile,
+                         firstPass);
 }
 
 TShredOutcome TShredder::OverwriteTarget(const TTargetPath& target, bool segmentOnly, bool silent,
@@ -186,7 +189,10 @@ TShredOutcome TShredder::OverwriteTarget(const TTargetPath& target, bool segment
         silent && !FProgress ? std::make_unique<TSilentProgress>() : TakeProgress();
     try {
       if (!silent) progress->Show();
-      ::SetFileAttributesW(path.c_str(), 0);
+      // Nothing may keep the file from being opened for writing. A file that is about to go
+      // and is known to be writable keeps its attributes: changing them would be a wasted call.
+      const bool writable = target.attributes != INVALID_FILE_ATTRIBUTES && !(target.attributes & FILE_ATTRIBUTE_READONLY);
+      if (keepFile || !writable) ::SetFileAttributesW(path.c_str(), 0);
       int64_t size = 0;
       bool sizeKnown = false;
       if (device) sizeKnown = DeviceSize(path, size);
@@ -350,7 +356,9 @@ std::wstring LongObscureNameIn(const std::wstring& folder, const std::wstring& s
 
 }  // namespace
 
-TShredOutcome TShredder::ObscureAndDelete(const std::wstring& path) { return ObscureAndDelete(TTargetPath{path, path}); }
+TShredOutcome TShredder::ObscureAndDelete(const std::wstring& path) {
+  return ObscureAndDelete(TTargetPath{path, path, INVALID_FILE_ATTRIBUTES});
+}
 
 TShredOutcome TShredder::ObscureAndDelete(const TTargetPath& target) {
   try {

@@ -53,7 +53,7 @@ class TDialogProgress : public TShredProgress {
 
  private:
   void ShowTitleWhenDue(bool now);
-  static constexpr unsigned long long kTitleIntervalMs = 15;
+  static constexpr unsigned long long kTitleIntervalMs = 250;
   std::unique_ptr<dialogs::TProgressDialog> FDialog;
   std::wstring FPendingTitle;
   bool FTitlePending = false;

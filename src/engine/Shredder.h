@@ -173,6 +173,9 @@ class TShredder : public tk::TComponent {
   struct TTargetPath {
     std::wstring shown;
     std::wstring io;
+    // Its attributes when the caller has just read them (and cleared read-only, hidden and
+    // system), else INVALID_FILE_ATTRIBUTES.
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
   };
   TTargetPath TargetPathOf(const std::wstring& path);
   // ShortPathOf, with the short form of each folder asked once per job or tree.

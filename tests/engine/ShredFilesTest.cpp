@@ -327,7 +327,7 @@ TEST_F(ShredFiles, AJobKeepsOneProgressWindowOnScreenUntilItEnds) {
     EXPECT_EQ(engine.DestroyFileOrDir(files[1], false, false, false), soCompleted);
     EXPECT_EQ(ShownWindowStartingWith(L"Tamberlock ("), window);
     // A caption that has been up for a while gives way to the next at once.
-    ::Sleep(40);
+    ::Sleep(300);
     EXPECT_EQ(engine.DestroyFileOrDir(files[2], false, false, false), soCompleted);
     EXPECT_EQ(WindowText(window), L"Tamberlock (" + MethodDisplayName(smZeros) + L" pass 1/1) " + lastShortPath);
   }
