@@ -48,24 +48,13 @@ void FillText(TShredBlock& block, const std::wstring& text) {
     block[i] = static_cast<uint8_t>(text[i % text.size()] & 0xFF);
 }
 
-// Passes of the two DoD methods: 0x00, 0xFF, random, 0x7F, 0x00, 0xFF, random.
+// The passes of the DoD and RCMP methods that are not one byte throughout.
 void FillDoD(int passNumber, TShredBlock& block) {
-  switch (passNumber) {
-    case 1: case 5: FillByte(block, 0x00); break;
-    case 2: case 6: FillByte(block, 0xFF); break;
-    case 3: case 7: FillRandom(block); break;
-    case 4: FillByte(block, 0x7F); break;
-    default: break;
-  }
+  if (passNumber == 3 || passNumber == 7) FillRandom(block);
 }
 
 void FillRcmp(int passNumber, TShredBlock& block, const std::wstring& rcmpText) {
-  switch (passNumber) {
-    case 1: FillByte(block, 0x00); break;
-    case 2: FillByte(block, 0xFF); break;
-    case 3: FillText(block, rcmpText); break;
-    default: break;
-  }
+  if (passNumber == 3) FillText(block, rcmpText);
 }
 
 void FillGutmann(int passNumber, TShredBlock& block) {
@@ -98,11 +87,33 @@ std::wstring UserDecimalSeparator() {
   return sep;
 }
 
+int PassFillByte(TShredMethod method, int passNumber) {
+  switch (method) {
+    case smZeros: return 0x00;
+    case smOnes: return 0xFF;
+    case smRCMP: return passNumber == 1 ? 0x00 : passNumber == 2 ? 0xFF : -1;
+    case smUSDOD_E:
+    case smUSDOD_ECE:
+      // 0x00, 0xFF, random, 0x7F, 0x00, 0xFF, random.
+      switch (passNumber) {
+        case 1: case 5: return 0x00;
+        case 2: case 6: return 0xFF;
+        case 4: return 0x7F;
+        default: return -1;
+      }
+    default: return -1;
+  }
+}
+
 void FillBuiltInPassData(TShredMethod method, int passNumber, TShredBlock& block,
                          const std::wstring& rcmpText) {
+  if (const int byte = PassFillByte(method, passNumber); byte >= 0) {
+    FillByte(block, static_cast<uint8_t>(byte));
+    return;
+  }
   switch (method) {
-    case smZeros: FillByte(block, 0x00); break;
-    case smOnes: FillByte(block, 0xFF); break;
+    case smZeros:
+    case smOnes: break;
     case smPseudorandom: FillRandom(block); break;
     case smRCMP: FillRcmp(passNumber, block, rcmpText); break;
     case smUSDOD_E:

@@ -17,6 +17,8 @@ std::wstring RcmpDateText(const SYSTEMTIME& localTime, const std::wstring& decim
 // The user's locale decimal separator ("." where it cannot be read).
 std::wstring UserDecimalSeparator();
 
+// The byte a pass writes throughout, or -1 for a pass of random data, a pattern or text.
+int PassFillByte(TShredMethod method, int passNumber);
 // Fills every byte of the block by the method's rule for that pass; rows without data leave
 // the block unchanged. rcmpText is used by the RCMP date pass only.
 void FillBuiltInPassData(TShredMethod method, int passNumber, TShredBlock& block,

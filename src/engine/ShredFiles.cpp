@@ -217,10 +217,10 @@ TShredOutcome TShredder::OverwriteTarget(const TTargetPath& target, bool segment
           }
           progress->SetTotal(count);
           const std::wstring title = FOnOverwriteDataRequest ? fsutil::TranslateText(L"Custom") : MethodDisplayName(FMethod);
-          TShredBlock block = TakePassBlock();
+          TPassBlock block = TakePassBlock();
           struct KeepBlock {
             TShredder& engine;
-            TShredBlock& block;
+            TPassBlock& block;
             ~KeepBlock() { engine.KeepPassBlock(std::move(block)); }
           } keepBlock{*this, block};
           for (int32_t pass = std::max(firstPass, 1); pass <= totalPasses && !failed; ++pass) {
@@ -235,19 +235,15 @@ TShredOutcome TShredder::OverwriteTarget(const TTargetPath& target, bool segment
               break;
             }
             int64_t remaining = count;
-            block.resize(static_cast<size_t>(std::max(FFileBufferSize, 0)));
-            if (!FOnOverwriteDataRequest) failed = !FillPassBlock(pass, block);
+            if (!FOnOverwriteDataRequest) failed = !PreparePassBlock(pass, block);
             while (remaining > 0 && !failed) {
               progress->SetDone(progress->Total() - remaining);
               CheckCancel(progress.get(), outerProgress);
-              if (FOnOverwriteDataRequest) {
-                block.resize(static_cast<size_t>(std::max(FFileBufferSize, 0)));
-                failed = !FillPassBlock(pass, block);
-              }
+              if (FOnOverwriteDataRequest) failed = !PreparePassBlock(pass, block);
               const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(remaining, FFileBufferSize));
               DWORD written = 0;
               // A write that reports success but moves nothing would never end the pass.
-              if (!failed && (chunk == 0 || !::WriteFile(h.Get(), block.data(), chunk, &written, nullptr) || written == 0))
+              if (!failed && (chunk == 0 || !::WriteFile(h.Get(), block.bytes.data(), chunk, &written, nullptr) || written == 0))
                 failed = true;
               remaining -= written;
             }
@@ -260,7 +256,7 @@ TShredOutcome TShredder::OverwriteTarget(const TTargetPath& target, bool segment
 #endif
           if (!failed && FVerify && totalPasses > 0 && !FOnOverwriteDataRequest) {
             h.Reset();  // read back through a handle of its own, past the cache where allowed
-            FLastVerifyMismatch = VerifyLastPass(path, device, start, count, block);
+            FLastVerifyMismatch = VerifyLastPass(path, device, start, count, block.bytes);
             if (FLastVerifyMismatch != kVerified) {
               failed = true;
               ++FVerifyFailures;

@@ -4,6 +4,7 @@
 #include "engine/PassData.h"
 #include "toolkit/Application.h"
 
+#include <algorithm>
 #include <cwctype>
 
 TShredder::TShredder(tk::TComponent* AOwner) : tk::TComponent(AOwner) {}
@@ -60,10 +61,28 @@ uint32_t TShredder::ClusterSizeOf(const std::wstring& path) {
   return cluster;
 }
 
-TShredBlock TShredder::TakePassBlock() { return std::move(FIdlePassBlock); }
+TShredder::TPassBlock TShredder::TakePassBlock() {
+  TPassBlock block = std::move(FIdlePassBlock);
+  FIdlePassBlock = TPassBlock();
+  return block;
+}
 
-void TShredder::KeepPassBlock(TShredBlock block) {
-  if (FIdlePassBlock.empty()) FIdlePassBlock = std::move(block);
+void TShredder::KeepPassBlock(TPassBlock block) {
+  if (FIdlePassBlock.bytes.empty()) FIdlePassBlock = std::move(block);
+}
+
+bool TShredder::PreparePassBlock(int32_t passNumber, TPassBlock& block) {
+  const size_t size = static_cast<size_t>(std::max(FFileBufferSize, 0));
+  if (block.bytes.size() != size) {
+    block.bytes.resize(size);
+    block.filledWith = -1;
+  }
+  const int byte = FOnOverwriteDataRequest ? -1 : PassFillByte(FMethod, passNumber);
+  if (byte >= 0 && byte == block.filledWith) return true;
+  block.filledWith = -1;
+  if (!FillPassBlock(passNumber, block.bytes)) return false;
+  block.filledWith = byte;
+  return true;
 }
 
 void TShredder::PumpMessages() {

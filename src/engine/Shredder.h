@@ -194,10 +194,17 @@ class TShredder : public tk::TComponent {
   std::unique_ptr<TShredProgress> TakeProgress();
   void KeepProgress(std::unique_ptr<TShredProgress> progress);
   // The block the passes are written from, kept between overwrites (a small file would
-  // otherwise pay more for a fresh megabyte than for its own writing). An overwrite started
-  // while another runs (from a message handler) gets a block of its own.
-  TShredBlock TakePassBlock();
-  void KeepPassBlock(TShredBlock block);
+  // otherwise pay more for a fresh megabyte than for its own writing), with the one byte it
+  // holds throughout where that is known (-1 otherwise). An overwrite started while another
+  // runs (from a message handler) gets a block of its own.
+  struct TPassBlock {
+    TShredBlock bytes;
+    int filledWith = -1;
+  };
+  TPassBlock TakePassBlock();
+  void KeepPassBlock(TPassBlock block);
+  // Gives the block the buffer size and the pass's data, unless it holds that data already.
+  bool PreparePassBlock(int32_t passNumber, TPassBlock& block);
   // Lets the interface handle its messages, at most every few milliseconds: emptying the
   // queue costs more than a small file's pass.
   void PumpMessages();
@@ -248,7 +255,7 @@ class TShredder : public tk::TComponent {
   bool FInJob = false;
   std::map<wchar_t, uint32_t> FJobClusterSizes;
   std::map<std::wstring, std::wstring> FShortFolders;
-  TShredBlock FIdlePassBlock;
+  TPassBlock FIdlePassBlock;
   ULONGLONG FLastPump = 0;
   // Outcome of the most recent in-place overwrite; kept for inspection only.
   TShredOutcome FLastOverwriteOutcome = static_cast<TShredOutcome>(0);

@@ -393,6 +393,38 @@ INSTANTIATE_TEST_SUITE_P(Methods, BytesOnDisk,
 
 // --- External programs ----------------------------------------------------------------------
 
+// One engine shreds file after file from the block it keeps: whatever the last file left in
+// it, each file gets its own method's data, random data straight from the generator.
+TEST_F(ShredFiles, EachFileOfARunGetsItsOwnPassData) {
+  engine.SetFileBufferSize(65536);
+  shredrandom::SetState(99);
+  struct Row { TShredMethod method; const char* name; };
+  int file = 0;
+  for (Row r : {Row{smOnes, "ones"}, Row{smZeros, "zeros"}, Row{smZeros, "zeros again"}, Row{smPseudorandom, "random"},
+                Row{smZeros, "zeros after random"}, Row{smUSDOD_E, "DoD, its last pass random"},
+                Row{smOnes, "ones after DoD"}, Row{smPseudorandom, "random again"}}) {
+    const std::wstring f = tmp / (L"run" + std::to_wstring(++file) + L".bin");
+    MakeFile(f, std::string(3000, 'u'));
+    engine.SetMethod(r.method);
+    const uint32_t before = shredrandom::State();
+    ASSERT_EQ(engine.DestroyFileOrDir(f, false, true, true), soCompleted) << r.name;
+    const uint32_t after = shredrandom::State();
+    std::string expected;
+    if (r.method == smZeros) expected.assign(4096, '\0');
+    if (r.method == smOnes) expected.assign(4096, '\xFF');
+    if (r.method == smPseudorandom || r.method == smUSDOD_E) {
+      std::vector<uint8_t> block(65536);
+      shredrandom::SetState(before);
+      shredrandom::FillBytes(block.data(), block.size());
+      EXPECT_EQ(shredrandom::State(), after) << r.name << ": one block drawn";
+      expected.assign(block.begin(), block.begin() + 4096);
+    } else {
+      EXPECT_EQ(after, before) << r.name << ": nothing drawn";
+    }
+    EXPECT_TRUE(ReadFileBytes(f) == expected) << r.name;
+  }
+}
+
 TEST_F(ShredFiles, ExternalFileProgramGetsTheShortPath) {
   const std::wstring f = tmp / L"a long file name.txt";
   MakeFile(f, "x");
