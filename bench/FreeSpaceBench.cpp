@@ -1,7 +1,8 @@
 // Measures the free-space wipe against a bare fill of the same drive: the engine's wipe with one
 // zero pass, and a loop that fills the free space with 1 MiB write-through blocks, flushes and
 // deletes, run alternately. Prints the median seconds of each and "ratio free-space <engine
-// throughput / bare throughput>". Use a scratch drive: both fill it completely.
+// throughput / bare throughput>" (the median of the rounds' ratios). Use a scratch drive: both
+// fill it completely.
 //   FreeSpaceBench <drive letter> [rounds]
 #include "BenchTiming.h"
 #include "engine/Shredder.h"
@@ -46,17 +47,32 @@ int wmain(int argc, wchar_t** argv) {
   tk::Application().Initialize();
   TShredder engine;
   engine.SetMethod(smZeros);
-  std::vector<double> wipe, bare;
-  for (int r = 0; r < rounds; ++r) {
-    double t = Seconds();
+  // Each round runs both, the one first that went second in the round before (a fill may
+  // leave the volume busy for whatever comes next); the ratio is taken per round.
+  std::vector<double> wipe, bare, ratios;
+  auto runWipe = [&] {
+    const double t = Seconds();
     const TShredOutcome outcome = engine.OverwriteDriveFreeSpace(std::wstring(1, letter), true);
     wipe.push_back(Seconds() - t);
     if (outcome != soCompleted) std::printf("wipe outcome %d\n", int(outcome));
-    t = Seconds();
+  };
+  auto runBare = [&] {
+    const double t = Seconds();
     BareFill(letter);
     bare.push_back(Seconds() - t);
+  };
+  for (int r = 0; r < rounds; ++r) {
+    if (r % 2 == 0) {
+      runWipe();
+      runBare();
+    } else {
+      runBare();
+      runWipe();
+    }
+    ratios.push_back(bare.back() / wipe.back());
+    std::printf("round %d: engine %.2f s, bare fill %.2f s\n", r + 1, wipe.back(), bare.back());
   }
   std::printf("engine %.2f s, bare fill %.2f s (medians of %d)\n", Median(wipe), Median(bare), rounds);
-  std::printf("ratio free-space %.2f\n", Median(bare) / Median(wipe));
+  std::printf("ratio free-space %.2f\n", Median(ratios));
   return 0;
 }

@@ -60,21 +60,31 @@ bool TShredder::CreateRecordFile(const std::wstring& path, const std::vector<DWO
   tk::UniqueKernelHandle h(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!h) return false;
-  // A refused write tries the same file again with less data, down to none.
+  // The file is made with the first pass's data (zeros where that data cannot be had); a
+  // refused write tries the same file again with less, down to none.
+  const int32_t passes = TotalPasses();
+  TShredBlock block(std::min<size_t>(sizes[std::min(sizeIndex, sizes.size() - 1)], zero.zeros.size()));
+  const uint8_t* data = zero.zeros.data();
+  if (passes >= 1 && !block.empty()) {
+    if (FillPassBlock(1, block))
+      data = block.data();
+    else
+      passFailed = true;
+  }
   DWORD size = 0;
   for (; sizeIndex < sizes.size(); ++sizeIndex) {
     size = std::min<DWORD>(sizes[sizeIndex], static_cast<DWORD>(zero.zeros.size()));
-    if (size == 0 || WriteWhole(h.Get(), zero.zeros.data(), size)) break;
+    if (size == 0 || WriteWhole(h.Get(), data, size)) break;
     LARGE_INTEGER start{};
     ::SetFilePointerEx(h.Get(), start, nullptr, FILE_BEGIN);
     ::SetEndOfFile(h.Get());
   }
   if (sizeIndex >= sizes.size()) sizeIndex = sizes.size() - 1;
-  if (size == 0) return true;
-  // The method's passes over exactly what the record holds: a byte more could move the data
-  // out of the record into a cluster, and there is none.
-  TShredBlock block(size);
-  for (int32_t pass = 1; pass <= TotalPasses(); ++pass) {
+  if (size == 0 || passFailed) return true;
+  // The passes after the first over exactly what the record holds: a byte more could move the
+  // data out of the record into a cluster, and there is none.
+  block.assign(size, 0);
+  for (int32_t pass = 2; pass <= passes; ++pass) {
     LARGE_INTEGER start{};
     if (!FillPassBlock(pass, block) || !::SetFilePointerEx(h.Get(), start, nullptr, FILE_BEGIN) ||
         !WriteWhole(h.Get(), block.data(), size)) {

@@ -19,6 +19,8 @@ constexpr int kShowRestore = 9;
 constexpr int64_t kSmartFloor = 5242880;
 // What the last filler gives up for the second round of free file records.
 constexpr int64_t kRecordRoundRoom = 262144;
+// The smallest write a filler tries before it takes the volume as full: one sector.
+constexpr DWORD kSmallestFillerWrite = 512;
 
 // Bytes available to the caller on the drive, or -1.
 int64_t FreeBytes(wchar_t letter) {
@@ -51,13 +53,20 @@ TShredOutcome TShredder::WriteFillerFile(const std::wstring& fileName, const TFi
   const auto& zeros = zeroBlock.zeros;
   int64_t written = 0;
   DWORD last = 1;
+  DWORD blockSize = static_cast<DWORD>(zeros.size());
   while (written < size && last > 0) {
-    const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(size - written, static_cast<int64_t>(zeros.size())));
+    const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(size - written, static_cast<int64_t>(blockSize)));
     last = 0;
-    // A full volume ends the filler at the first write of nothing.
     ::WriteFile(h.Get(), zeros.data(), chunk, &last, nullptr);
+    // A volume that refuses a block may still take a smaller one: the filler ends only when
+    // not even the smallest write takes anything (the volume is full).
+    if (last == 0 && blockSize > kSmallestFillerWrite) {
+      blockSize = std::max<DWORD>(blockSize / 2, kSmallestFillerWrite);
+      last = 1;
+      continue;
+    }
     written += last;
-    tk::Application().ProcessMessages();
+    PumpMessages();
     if (progress && progress->CancelRequested()) throw EShredCancelled();
     if (EventCancelled()) throw EShredCancelled();
   }
