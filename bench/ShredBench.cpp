@@ -1,6 +1,7 @@
 // Measures the engine's in-place overwrite against a bare write-through loop writing the same
-// bytes to the same file, alternating the two in one process, and prints the throughput ratio.
-//   ShredBench.exe [megabytes=256] [rounds=3] [folder=%TEMP%]
+// bytes to the same file, alternating the two in one process, and prints the throughput ratio
+// as "ratio shred-<size>MiB <engine/bare>" (the median of the rounds' ratios).
+//   ShredBench.exe [megabytes=256] [rounds=5] [folder=%TEMP%]
 #include "BenchTiming.h"
 #include "engine/Shredder.h"
 #include "toolkit/Application.h"
@@ -49,7 +50,7 @@ double Engine(TShredder& engine, const std::wstring& path) {
 
 int wmain(int argc, wchar_t** argv) {
   const int64_t megabytes = argc > 1 ? _wtoi64(argv[1]) : 256;
-  const int rounds = argc > 2 ? _wtoi(argv[2]) : 3;
+  const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 5;
   wchar_t temp[MAX_PATH] = {};
   ::GetTempPathW(MAX_PATH, temp);
   const std::wstring folder = argc > 3 ? std::wstring(argv[3]) : std::wstring(temp);
@@ -64,19 +65,25 @@ int wmain(int argc, wchar_t** argv) {
     std::fwprintf(stderr, L"cannot create %ls\n", path.c_str());
     return 1;
   }
-  std::vector<double> bare, shred;
+  // Each round runs both, the one first that went second in the round before; the ratio is
+  // taken per round, so that a disk that slows down for a while slows down both sides of it.
+  std::vector<double> bare, shred, ratios;
   for (int r = 0; r < rounds; ++r) {
-    bare.push_back(BareLoop(path, size));
-    shred.push_back(Engine(engine, path));
+    if (r % 2 == 0) {
+      bare.push_back(BareLoop(path, size));
+      shred.push_back(Engine(engine, path));
+    } else {
+      shred.push_back(Engine(engine, path));
+      bare.push_back(BareLoop(path, size));
+    }
+    ratios.push_back(bare.back() / shred.back());
   }
   ::DeleteFileW(path.c_str());
-  std::sort(bare.begin(), bare.end());
-  std::sort(shred.begin(), shred.end());
-  const double bareMid = bare[bare.size() / 2], shredMid = shred[shred.size() / 2];
+  const double bareMid = Median(bare), shredMid = Median(shred);
   const double mb = double(megabytes);
   std::printf("file %lld MiB, %d rounds each, alternating (median times)\n", (long long)megabytes, rounds);
   std::printf("bare write-through loop: %.3f s  %.1f MiB/s\n", bareMid, mb / bareMid);
   std::printf("engine (smZeros, 1 pass): %.3f s  %.1f MiB/s\n", shredMid, mb / shredMid);
-  std::printf("ratio engine/bare throughput: %.3f\n", bareMid / shredMid);
+  std::printf("ratio shred-%lldMiB %.2f\n", (long long)megabytes, Median(ratios));
   return 0;
 }
