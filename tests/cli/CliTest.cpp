@@ -264,11 +264,12 @@ TEST(Cli, UnicodeRelativeAndLongPaths) {
   EXPECT_EQ(::GetFileAttributesW(longFile.c_str()), INVALID_FILE_ATTRIBUTES);
   // A relative path is taken from the working folder.
   MakeFile(tmp / L"relative.txt", "rel");
-  wchar_t saved[MAX_PATH] = {};
-  ::GetCurrentDirectoryW(MAX_PATH, saved);
-  ::SetCurrentDirectoryW(tmp.Path().c_str());
-  const TRun relative = Cli(L"shred --yes relative.txt");
-  ::SetCurrentDirectoryW(saved);
+  TRun relative;
+  {
+    CurrentDirectoryScope inTemp(tmp.Path());
+    ASSERT_TRUE(inTemp.Entered());
+    relative = Cli(L"shred --yes relative.txt");
+  }
   EXPECT_EQ(relative.exitCode, 0u) << relative.err;
   EXPECT_FALSE(Exists(tmp / L"relative.txt"));
 }

@@ -122,11 +122,12 @@ TEST_F(SmallTree, MissingOrFileStartIsYieldedOnce) {
 }
 
 TEST_F(SmallTree, CurrentDirectoryStart) {
-  wchar_t old[MAX_PATH];
-  ::GetCurrentDirectoryW(MAX_PATH, old);
-  ASSERT_TRUE(::SetCurrentDirectoryW(R.c_str()));
-  const auto walk = Walk(L".", false);
-  ::SetCurrentDirectoryW(old);
+  std::vector<std::wstring> walk;
+  {
+    CurrentDirectoryScope inTree(R);
+    ASSERT_TRUE(inTree.Entered());
+    walk = Walk(L".", false);
+  }
   EXPECT_EQ(walk, (std::vector<std::wstring>{L".\\", L".\\A", L".\\A\\A1", L".\\B"}));
 }
 

@@ -114,11 +114,12 @@ TEST_F(FileTree, OmitStartDirPrefixGivesRelativeNames) {
   // The prefix removed is exactly as long as the Directory value, trailing backslash included.
   EXPECT_TRUE(AsSet(Walk(R + L"\\", {.recurse = true, .omitPrefix = true})).count(L"Sub\\b.txt"));
 
-  wchar_t old[MAX_PATH];
-  ::GetCurrentDirectoryW(MAX_PATH, old);
-  ASSERT_TRUE(::SetCurrentDirectoryW(R.c_str()));
-  const auto dot = AsSet(Walk(L".", {.omitPrefix = true}));
-  ::SetCurrentDirectoryW(old);
+  std::set<std::wstring> dot;
+  {
+    CurrentDirectoryScope inTree(R);
+    ASSERT_TRUE(inTree.Entered());
+    dot = AsSet(Walk(L".", {.omitPrefix = true}));
+  }
   EXPECT_TRUE(dot.count(L"a.txt"));
 }
 

@@ -26,10 +26,32 @@ TempDir::TempDir() {
   }
 }
 
-TempDir::~TempDir() { RemoveTree(FPath); }
+TempDir::~TempDir() {
+  // A program a test started may leave a helper behind that holds an inherited handle to a
+  // file here for a moment after the program itself has ended.
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    RemoveTree(FPath);
+    if (::GetFileAttributesW(FPath.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+    ::Sleep(50);
+  }
+}
 
 std::wstring TempDir::operator/(const std::wstring& relative) const {
   return FPath + L"\\" + relative;
+}
+
+CurrentDirectoryScope::CurrentDirectoryScope(const std::wstring& path) {
+  wchar_t old[MAX_PATH + 1] = {};
+  if (::GetCurrentDirectoryW(MAX_PATH, old) <= MAX_PATH) FOld = old;
+  FEntered = ::SetCurrentDirectoryW(path.c_str()) != FALSE;
+}
+
+CurrentDirectoryScope::~CurrentDirectoryScope() {
+  if (FOld.empty() || !::SetCurrentDirectoryW(FOld.c_str())) {
+    wchar_t system[MAX_PATH + 1] = {};
+    ::GetSystemDirectoryW(system, MAX_PATH);
+    ::SetCurrentDirectoryW(system);
+  }
 }
 
 void RemoveTree(const std::wstring& path) {

@@ -25,6 +25,22 @@ class TempDir {
   std::wstring FPath;
 };
 
+// Makes `path` the current directory until the end of the scope. The old one comes back where
+// it can; where it cannot (a program started from a folder outside the drives), the system
+// folder is made current instead: a folder that stays current cannot be removed.
+class CurrentDirectoryScope {
+ public:
+  explicit CurrentDirectoryScope(const std::wstring& path);
+  ~CurrentDirectoryScope();
+  CurrentDirectoryScope(const CurrentDirectoryScope&) = delete;
+  CurrentDirectoryScope& operator=(const CurrentDirectoryScope&) = delete;
+  bool Entered() const { return FEntered; }
+
+ private:
+  std::wstring FOld;
+  bool FEntered = false;
+};
+
 void RemoveTree(const std::wstring& path);
 void MakeDir(const std::wstring& path);
 void MakeFile(const std::wstring& path, const std::string& content = std::string());
