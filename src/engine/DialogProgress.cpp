@@ -10,7 +10,7 @@ TDialogProgress::~TDialogProgress() = default;
 
 // A window's caption is painted again at every change: the small files of a job would spend
 // more on their captions than on their data. In a job a new caption shows at once when the
-// last one has been up for a few milliseconds, otherwise with the next update after that.
+// last one has been up for a quarter of a second, otherwise with the next update after that.
 void TDialogProgress::SetTitle(const std::wstring& title) {
   FPendingTitle = title;
   FTitlePending = true;

@@ -125,7 +125,7 @@ TShredOutcome TShredder::WipeFreeFileRecords(const std::wstring& workFolder, int
       ++entries, ++made;
       emptyInARow = sizes[sizeIndex] == 0 ? emptyInARow + 1 : 0;
       if (passFailed) outcome = soFailed;
-      tk::Application().ProcessMessages();
+      PumpMessages();
       CheckCancel(nullptr, progress);
     }
     // Not even an empty file or a folder: the file table has no free record left.

@@ -9,7 +9,6 @@
 #include "fsutil/Paths.h"
 #include "fsutil/SystemInfo.h"
 #include "fsutil/Text.h"
-#include "toolkit/Application.h"
 #include "toolkit/Handles.h"
 
 #include <algorithm>
