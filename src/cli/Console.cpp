@@ -42,16 +42,6 @@ bool CancelRequested() { return g_cancel; }
 void ClearCancelRequest() { g_cancel = false; }
 void InstallCancelHandler() { ::SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 
-std::wstring FormatBytes(int64_t bytes) {
-  static const wchar_t* kUnits[] = {L"bytes", L"KB", L"MB", L"GB", L"TB"};
-  if (bytes < 1024) return std::to_wstring(bytes) + L" bytes";
-  double value = static_cast<double>(bytes);
-  int unit = 0;
-  while (value >= 1024 && unit < 4) value /= 1024, ++unit;
-  wchar_t text[32];
-  std::swprintf(text, 32, L"%.1f %ls", value, kUnits[unit]);
-  return text;
-}
 
 TConsoleProgress::TConsoleProgress(bool verbose) : FOnConsole(IsConsole(STD_ERROR_HANDLE)), FVerbose(verbose) {}
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/ShredProgress.h"
+#include "fsutil/Text.h"
 
 #include <windows.h>
 
@@ -20,8 +21,7 @@ bool CancelRequested();
 void ClearCancelRequest();
 void InstallCancelHandler();
 
-// "4.2 MB" for a byte count.
-std::wstring FormatBytes(int64_t bytes);
+using fsutil::FormatBytes;
 
 // The progress of one target as a single line on standard error, redrawn in place: the target,
 // bytes done out of total, rate and time left. Only on a console; redirected, it prints

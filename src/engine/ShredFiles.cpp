@@ -98,6 +98,13 @@ wchar_t TShredder::DeviceDriveLetter(const std::wstring& devicePath) {
 
 // --- DestroyFileOrDir -----------------------------------------------------------------------
 
+TShredResult TShredder::DestroyTarget(const std::wstring& path, bool segmentOnly, bool silent, bool keepFile) {
+  TShredResult result;
+  result.path = path;
+  result.outcome = DestroyFileOrDir(path, segmentOnly, silent, keepFile);
+  return result;
+}
+
 TShredOutcome TShredder::DestroyFileOrDir(const std::wstring& path, bool segmentOnly, bool silent,
                                           bool keepFile) {
   // The entries of a tree go with their folders; only the name the caller gave stays in an index.

@@ -1,6 +1,7 @@
 // TShredder: the shredding engine component: its settings, events and pass data.
 #pragma once
 
+#include "engine/ShredResult.h"
 #include "engine/ShredTypes.h"
 #include "toolkit/Component.h"
 
@@ -98,6 +99,11 @@ class TShredder : public tk::TComponent {
   // Overwrites a file with every pass of the method, then renames, truncates, back-dates and
   // deletes it (unless keepFile); a folder is shredded file by file and removed deepest first.
   // A link (junction, symbolic link) is removed as a link; what it points to is never touched.
+  // A file is renamed, truncated and deleted only once every pass has been written, flushed
+  // and (when asked) verified; otherwise it stays under its own name and the result says why.
+  // A folder is removed only when everything in it went.
+  TShredResult DestroyTarget(const std::wstring& path, bool segmentOnly, bool silent, bool keepFile);
+  // DestroyTarget's outcome alone.
   TShredOutcome DestroyFileOrDir(const std::wstring& path, bool segmentOnly, bool silent, bool keepFile);
   // A removed name may stay in the free part of its folder's index: after DestroyFileOrDir has
   // removed an entry, its folder gets entries with long random names, made and removed again.

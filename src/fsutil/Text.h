@@ -1,6 +1,7 @@
 // Text helpers: character counts, numbered placeholders and the translation hook.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,12 @@ class TSubstArg {
   std::wstring FText;
 };
 
-// Replaces %N by args[N-1], highest number first, so %10 is filled before %1 can touch it.
+// Replaces each %N by args[N-1] in one pass from left to right; what was put in is never
+// searched again.
 std::wstring SubstituteParams(const std::wstring& templ, const std::vector<TSubstArg>& args);
+
+// "4.2 MB" for a byte count.
+std::wstring FormatBytes(int64_t bytes);
 
 // Every user-visible text passes through here; the hook for a translation layer.
 std::wstring TranslateText(const std::wstring& text);

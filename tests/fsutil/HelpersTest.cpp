@@ -70,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
         SubstCase{L"%1 and %1", {L"x"}, L"x and x"},
         SubstCase{L"%1 left %3", {L"a"}, L"a left %3"},
         SubstCase{L"no args %1", {}, L"no args %1"},
-        SubstCase{L"%2", {L"filled", L"%1"}, L"filled"},  // text put in is searched again
+        // What was put in is never filled again: a file named 100%3.txt keeps its name.
+        SubstCase{L"%2", {L"filled", L"%1"}, L"%1"},
+        SubstCase{L"(%1 pass %2/%3) %4", {L"Zeros", 1, 3, L"C:\\100%3.txt"}, L"(Zeros pass 1/3) C:\\100%3.txt"},
+        SubstCase{L"%1%", {L"50"}, L"50%"},
         SubstCase{L"%1%2", {L'C', std::wstring(L"\\")}, L"C\\"},
         SubstCase{L"%1 bytes", {-1234567890123LL}, L"-1234567890123 bytes"}));
 
