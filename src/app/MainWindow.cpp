@@ -74,6 +74,10 @@ TMainWindow::TMainWindow(TComponent* AOwner) : TForm(AOwner, MainWindowParams())
   fileShredder->SetMethod(smZeros);
   driveShredder = new TShredder(this);
   driveShredder->SetName(L"driveShredder");
+  fileProgress = std::make_unique<TDialogProgress>();
+  fileShredder->SetProgress(fileProgress.get());
+  driveProgress = std::make_unique<TDialogProgress>();
+  driveShredder->SetProgress(driveProgress.get());
   openDialog = new TOpenDialog(this);
   openDialog->SetName(L"openDialog");
   dropFiles = new dropfiles::TDropFiles(this);

@@ -1,6 +1,7 @@
 // Main window: pages, tool strips, menus, shred list, tray icon, timers, closing and exit.
 #pragma once
 
+#include "dialogs/DialogProgress.h"
 #include "dropfiles/DropFiles.h"
 #include "engine/Shredder.h"
 #include "settings/SettingsFile.h"
@@ -27,6 +28,11 @@ bool GetFolderTimeStamp(const std::wstring& path, SYSTEMTIME& localTime);
 // The text after the last "\" or ":".
 std::wstring NameOfPath(const std::wstring& path);
 
+// What a shred job did to its entries (MainWindowJobs.cpp).
+struct TJobOutcome;
+// The survivors that failed for want of rights: an elevated instance might destroy them.
+std::vector<std::wstring> ElevationCandidates(const std::vector<TShredResult>& survivors);
+
 class TMainWindow : public tk::TForm {
  public:
   explicit TMainWindow(tk::TComponent* AOwner);
@@ -48,6 +54,8 @@ class TMainWindow : public tk::TForm {
   tk::TButton* wipeDrivesButton;
   tk::TCheckBox* wipeSilently;
   TShredder *fileShredder, *driveShredder;
+  // The engines' progress windows: the engine itself shows none.
+  std::unique_ptr<TDialogProgress> fileProgress, driveProgress;
   tk::TOpenDialog* openDialog;
   dropfiles::TDropFiles* dropFiles;
   tk::TTrayIcon* trayIcon;
@@ -76,10 +84,23 @@ class TMainWindow : public tk::TForm {
   void OnFileSecurityLevelChange(tk::TComponent* Sender);
   void OnDriveSecurityLevelChange(tk::TComponent* Sender);
 
-  // The jobs. Only one runs at a time; a job asked for meanwhile runs when it ends.
+  // The jobs. Only one runs at a time; a job asked for meanwhile runs when it ends. Each
+  // reports what survived, with the reason, in a report window; destroyed entries leave the
+  // list, survivors and entries a cancel left unreached stay.
   void StartShredJob(tk::TComponent* Sender);
-  void RunConfirmedJob();
   int CountGroupEntries(int groupId) const;
+
+  // The Explorer question: it names the entries handed over since the last question, and
+  // "&Yes" destroys exactly those. Entries added by hand wait for "Start".
+  void AskAboutHandedOverEntries();
+  void RunConfirmedJob();           // "&Yes"
+  void DeclineAskedEntries();       // "&No": they leave the list
+  void SetQuestionAside();          // closed unanswered: they stay and wait for "Start"
+  const std::vector<tk::TListItem*>& AskedEntries() const { return FAskedEntries; }
+  const std::vector<tk::TListItem*>& HandedOverEntries() const { return FHandedOverEntries; }
+  // After a job: the elevation prompt for each survivor that failed for want of rights, until
+  // one is answered Yes; then the restart with those survivors. True when it restarts.
+  bool OfferElevation(const std::vector<TShredResult>& survivors);
   bool JobRunning() const { return FJobRunning; }
   int JobsRun() const { return FJobsRun; }
 
@@ -132,9 +153,17 @@ class TMainWindow : public tk::TForm {
   void OpenHelp();
   void RunJob(std::function<void()> job);
   void ShredJob();
-  void ConfirmedJob();
+  void ConfirmedJob(const std::vector<tk::TListItem*>& asked);
   void WipeJob();
   void RemoveEntries(const std::vector<tk::TListItem*>& items);
+  // Entries about to leave the list are no longer handed over or asked about.
+  void ForgetEntries(const std::vector<tk::TListItem*>& items);
+  // Shows the question again with what it still names, or hides it when that is nothing.
+  void RefreshQuestion();
+  // The end of a job: status, list, survivors' report, elevation, balloon, hiding.
+  void FinishJob(const TJobOutcome& outcome, bool startJob);
+  // Shows the window and, modally, the survivors with their reasons.
+  void ReportSurvivors(const TJobOutcome& outcome);
   // The elevation prompt for a path that survived; true when the user asked for the restart.
   bool AskForElevation(const std::wstring& path);
   // Starts this program elevated with the paths; false (after reporting why) when it did not.
@@ -147,6 +176,8 @@ class TMainWindow : public tk::TForm {
   bool FJobRunning = false;
   int FJobsRun = 0;
   std::vector<std::function<void()>> FPendingJobs;
+  std::vector<tk::TListItem*> FHandedOverEntries;  // handed over, not yet asked about
+  std::vector<tk::TListItem*> FAskedEntries;       // named by the open question
   bool FRefreshPending = false;
 };
 

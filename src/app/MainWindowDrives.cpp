@@ -5,8 +5,40 @@
 #include "app/OptionsDialog.h"
 #include "dialogs/MessageDialog.h"
 #include "fsutil/Text.h"
+#include "toolkit/Application.h"
 
 using namespace tk;
+
+namespace {
+
+// Why a drive's wipe failed, in plain words: the work folder that stayed behind, or the step
+// that failed.
+std::wstring FailureReason(const TShredResult& result) {
+  if (result.survivors.empty()) return result.path + L" " + DescribeShredResult(result);
+  std::wstring text;
+  for (const TShredResult& survivor : result.survivors)
+    text += (text.empty() ? L"" : L"\n") + survivor.path + L": " + DescribeShredResult(survivor);
+  return text;
+}
+
+// The busy cursor while a wipe that shows its progress runs.
+class TBusyCursor {
+ public:
+  explicit TBusyCursor(bool show) : FSaved(Application().ScreenCursor()), FShown(show) {
+    if (FShown) Application().SetScreenCursor(crAppStart);
+  }
+  ~TBusyCursor() {
+    if (FShown) Application().SetScreenCursor(FSaved);
+  }
+  TBusyCursor(const TBusyCursor&) = delete;
+  TBusyCursor& operator=(const TBusyCursor&) = delete;
+
+ private:
+  TCursor FSaved;
+  bool FShown;
+};
+
+}  // namespace
 
 void ListDrivesOfType(UINT type, std::vector<std::wstring>& list) {
   const DWORD mask = ::GetLogicalDrives();
@@ -27,12 +59,17 @@ bool GetDriveSpace(const std::wstring& drive, int64_t& totalFree, int64_t& used,
   return true;
 }
 
-void ShowShredOutcome(TShredOutcome outcome) {
-  switch (outcome) {
-    case soFailed:
-      dialogs::ShowMessageDialog(fsutil::TranslateText(L"An error occured while carrying out the requested operation."),
-                             dialogs::mtError, dialogs::Buttons({dialogs::mbOK}), 0);
+// One drive's wipe, reported from its result; a failure says why.
+void ShowShredOutcome(const TShredResult& result) {
+  switch (result.outcome) {
+    case soFailed: {
+      const std::wstring headline = result.step == TShredStep::Start
+                                        ? L"Error running external (3rd party) free space shredder"
+                                        : L"An error occured while carrying out the requested operation.";
+      dialogs::ShowMessageDialog(fsutil::TranslateText(headline) + L"\n\n" + FailureReason(result), dialogs::mtError,
+                                 dialogs::Buttons({dialogs::mbOK}), 0);
       break;
+    }
     case soCancelled:
       dialogs::ShowMessageDialog(fsutil::TranslateText(L"User cancelled the requested operation."), dialogs::mtInformation,
                              dialogs::Buttons({dialogs::mbOK}), 0);
@@ -81,11 +118,21 @@ void TMainWindow::WipeJob() {
 }
 
 void TMainWindow::WipeCheckedDrives(TComponent*) {
+  // The options as they are now hold for the whole wipe.
+  if (OptionsDialog) {
+    driveShredder->SetWipeFileRecordsOnNtfs(OptionsDialog->wipeMftFreeSpace->Checked());
+    driveShredder->SetWipeFileRecordsOnFat(OptionsDialog->wipeFatFreeSpace->Checked());
+  }
   for (int i = 0; i < driveList->Count(); ++i) {
     if (!driveList->Items(i)->Checked()) continue;
-    const TShredOutcome outcome =
-        driveShredder->OverwriteDriveFreeSpace(driveList->Items(i)->Caption(), wipeSilently->Checked());
-    ShowShredOutcome(outcome);
+    const bool silent = wipeSilently->Checked();
+    if (driveProgress) driveProgress->Reset();  // a cancel of the last drive does not stop this one
+    TShredResult result;
+    {
+      TBusyCursor busy(!silent);
+      result = driveShredder->WipeDriveFreeSpace(driveList->Items(i)->Caption(), silent);
+    }
+    ShowShredOutcome(result);
   }
 }
 

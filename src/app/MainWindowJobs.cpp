@@ -1,32 +1,38 @@
-// Main window: the Start job and the context-menu job, one at a time, and the elevation prompt.
+// Main window: the Start job and the Explorer job, one at a time; the Explorer question; the
+// survivors' report and the elevation prompt.
+#include "app/ConfirmDialog.h"
 #include "app/InstanceMutex.h"
 #include "app/SecurityLevels.h"
 #include "app/ShellEntries.h"
 #include "app/MainWindow.h"
 #include "app/OptionsDialog.h"
 #include "dialogs/MessageDialog.h"
+#include "dialogs/ReportDialog.h"
 #include "fsutil/Text.h"
 #include "toolkit/Application.h"
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <system_error>
 
 using namespace tk;
 
-namespace {
+// What a job did to its entries: the engine's results, never a guess from what is on the disk.
+struct TJobOutcome {
+  std::vector<TListItem*> destroyed;      // leave the list
+  std::vector<TShredResult> survivors;    // stay in the list, each with its reason
+  int filesDestroyed = 0, foldersRemoved = 0;
+  bool cancelled = false;
+  int notReached = 0;                     // left untouched by a cancel; they stay in the list
+};
 
-bool FileExistsAt(const std::wstring& path) {
-  const DWORD a = ::GetFileAttributesW(path.c_str());
-  return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
-}
+namespace {
 
 bool DirectoryExistsAt(const std::wstring& path) {
   const DWORD a = ::GetFileAttributesW(path.c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
-
-bool PathExistsAt(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 TMainWindow::TRunAs& RunAsFunction() {
   static auto* f = new TMainWindow::TRunAs;
@@ -37,8 +43,64 @@ TMainWindow::TRunAs& RunAsFunction() {
 struct TJobEntry {
   TListItem* item;
   std::wstring path;
-  int group;
+  bool folder;
 };
+
+// The path names the same item as `gone`, or something inside it.
+bool CoveredBy(const std::wstring& path, const std::wstring& gone) {
+  auto strip = [](std::wstring p) {
+    while (p.size() > 3 && p.back() == L'\\') p.pop_back();
+    return p;
+  };
+  const std::wstring p = strip(path), g = strip(gone);
+  if (p.size() < g.size() || _wcsnicmp(p.c_str(), g.c_str(), g.size()) != 0) return false;
+  return p.size() == g.size() || p[g.size()] == L'\\' || g.back() == L'\\';
+}
+
+// Destroys the entries in order. A cancel stops the job there: the entry in hand is reported,
+// and the entries after it are not touched.
+void DestroyEntries(TShredder& engine, const std::vector<TJobEntry>& entries, bool silent, TJobOutcome& out) {
+  std::vector<std::wstring> gone;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TJobEntry& e = entries[i];
+    // A second entry for something already destroyed in this job went with it.
+    if (std::any_of(gone.begin(), gone.end(), [&](const std::wstring& g) { return CoveredBy(e.path, g); })) {
+      out.destroyed.push_back(e.item);
+      continue;
+    }
+    // Files are overwritten whole, whatever "Delete Subfolder" says.
+    TShredResult r = engine.DestroyTarget(e.path, false, silent, false);
+    if (r.path.empty()) r.path = e.path;
+    if (r.kind == TShredKind::Folder) {
+      out.filesDestroyed += r.filesDestroyed;
+      out.foldersRemoved += r.foldersRemoved;
+    } else if (r.Destroyed()) {
+      ++(e.folder ? out.foldersRemoved : out.filesDestroyed);
+    }
+    if (r.Destroyed()) {
+      out.destroyed.push_back(e.item);
+      gone.push_back(e.path);
+      continue;
+    }
+    const bool cancelled = r.Cancelled();
+    out.survivors.push_back(std::move(r));
+    if (cancelled) {
+      out.cancelled = true;
+      out.notReached = static_cast<int>(entries.size() - i - 1);
+      return;
+    }
+  }
+}
+
+// "path: reason", and under a folder its own survivors, indented.
+void AppendSurvivorLines(const TShredResult& r, const std::wstring& indent, std::wstring& text) {
+  text += indent + r.path + L": " + DescribeShredResult(r) + L"\r\n";
+  for (const TShredResult& inner : r.survivors) AppendSurvivorLines(inner, indent + L"    ", text);
+}
+
+std::wstring CountedItems(size_t n, const wchar_t* one, const wchar_t* many) {
+  return std::to_wstring(n) + L" " + (n == 1 ? one : many);
+}
 
 }  // namespace
 
@@ -77,9 +139,18 @@ void TMainWindow::RunJob(std::function<void()> job) {
 
 void TMainWindow::StartShredJob(TComponent*) { RunJob([this] { ShredJob(); }); }
 
-void TMainWindow::RunConfirmedJob() { RunJob([this] { ConfirmedJob(); }); }
+void TMainWindow::ForgetEntries(const std::vector<TListItem*>& items) {
+  auto drop = [&items](std::vector<TListItem*>& from) {
+    std::erase_if(from, [&items](TListItem* i) { return std::find(items.begin(), items.end(), i) != items.end(); });
+  };
+  const size_t asked = FAskedEntries.size();
+  drop(FHandedOverEntries);
+  drop(FAskedEntries);
+  if (FAskedEntries.size() != asked) RefreshQuestion();
+}
 
 void TMainWindow::RemoveEntries(const std::vector<TListItem*>& items) {
+  ForgetEntries(items);
   for (TListItem* item : items) {
     const int index = item->Index();
     if (index >= 0) shredList->Delete(index);
@@ -93,8 +164,158 @@ int TMainWindow::CountGroupEntries(int groupId) const {
   return n;
 }
 
+// --- The Explorer question ------------------------------------------------------------------
+
+void TMainWindow::RefreshQuestion() {
+  if (!ConfirmDialog || !ConfirmDialog->Visible()) return;
+  if (FAskedEntries.empty()) {
+    ConfirmDialog->Hide();
+    return;
+  }
+  std::vector<std::wstring> paths;
+  for (TListItem* item : FAskedEntries) paths.push_back(item->Caption());
+  ConfirmDialog->SetPaths(paths);
+}
+
+void TMainWindow::AskAboutHandedOverEntries() {
+  // Paths that arrive while the question is open join it; it names them before "&Yes" can
+  // destroy them.
+  if (!ConfirmDialog->Visible()) FAskedEntries.clear();
+  FAskedEntries.insert(FAskedEntries.end(), FHandedOverEntries.begin(), FHandedOverEntries.end());
+  FHandedOverEntries.clear();
+  if (FAskedEntries.empty()) return;  // a job took them meanwhile: nothing to ask
+  std::vector<std::wstring> paths;
+  for (TListItem* item : FAskedEntries) paths.push_back(item->Caption());
+  ConfirmDialog->SetPaths(paths);
+  ConfirmDialog->Show();
+}
+
+void TMainWindow::SetQuestionAside() {
+  FAskedEntries.clear();
+  ConfirmDialog->Hide();
+}
+
+void TMainWindow::RunConfirmedJob() {
+  std::vector<TListItem*> asked = std::move(FAskedEntries);
+  FAskedEntries.clear();
+  ConfirmDialog->Hide();
+  RunJob([this, asked] { ConfirmedJob(asked); });
+}
+
+void TMainWindow::DeclineAskedEntries() {
+  // Declined entries leave the list, so that a later "Start" cannot destroy them by surprise.
+  std::vector<TListItem*> declined = std::move(FAskedEntries);
+  FAskedEntries.clear();
+  HideToTray();
+  ConfirmDialog->Hide();
+  RemoveEntries(declined);
+}
+
+// --- The jobs -------------------------------------------------------------------------------
+
+void TMainWindow::ShredJob() {
+  OnFileSecurityLevelChange(this);
+  // The entries of this job; entries added while it runs wait for the next one. The job takes
+  // them from any open question too: it cannot name what is gone.
+  std::vector<TJobEntry> files, folders;
+  std::vector<TListItem*> taken;
+  for (int i = 0; i < shredList->Count(); ++i) {
+    TListItem* item = shredList->Items(i);
+    const int group = item->GroupID();
+    const bool folder = group == 0 || (group == -1 && DirectoryExistsAt(item->Caption()));
+    (folder ? folders : files).push_back({item, item->Caption(), folder});
+    taken.push_back(item);
+  }
+  ForgetEntries(taken);
+  std::vector<TJobEntry> entries = std::move(files);  // files first, then folders
+  entries.insert(entries.end(), folders.begin(), folders.end());
+  TJobOutcome outcome;
+  {
+    TShredJob job{*fileShredder};
+    DestroyEntries(*fileShredder, entries, OptionsDialog->shredSilently->Checked(), outcome);
+  }
+  FinishJob(outcome, true);
+}
+
+void TMainWindow::ConfirmedJob(const std::vector<TListItem*>& asked) {
+  OnFileSecurityLevelChange(this);
+  // Exactly the entries the question named that are still listed, in list order.
+  std::vector<TJobEntry> entries;
+  for (int i = 0; i < shredList->Count(); ++i) {
+    TListItem* item = shredList->Items(i);
+    if (std::find(asked.begin(), asked.end(), item) == asked.end()) continue;
+    entries.push_back({item, item->Caption(), item->GroupID() == 0 || DirectoryExistsAt(item->Caption())});
+  }
+  TJobOutcome outcome;
+  {
+    TShredJob job{*fileShredder};
+    DestroyEntries(*fileShredder, entries, OptionsDialog->shredSilently->Checked(), outcome);
+  }
+  FinishJob(outcome, false);
+}
+
+void TMainWindow::FinishJob(const TJobOutcome& outcome, bool startJob) {
+  const std::wstring counts = L"(" + std::to_wstring(outcome.filesDestroyed) + L")" + L" Files Deleted  " + L"(" +
+                              std::to_wstring(outcome.foldersRemoved) + L")" + L" Folders Deleted";
+  if (startJob) statusBar->SetSimpleText(L"Successfuly Erased....    " + counts);
+  RemoveEntries(outcome.destroyed);
+  if (!outcome.survivors.empty()) {
+    // Hiding waits for the report: the user reads it with the survivors in the list.
+    ReportSurvivors(outcome);
+    if (OfferElevation(outcome.survivors)) return;
+  }
+  if (startJob && OptionsDialog->balloonWhenFinished->Checked()) {
+    std::wstring text = fsutil::TranslateText(L"The operation completed.");
+    if (!outcome.survivors.empty()) {
+      text = counts + L"\r\n" + CountedItems(outcome.survivors.size(), L"item was", L"items were") +
+             fsutil::TranslateText(L" not destroyed.");
+      if (outcome.notReached > 0)
+        text += L" " + CountedItems(outcome.notReached, L"entry was", L"entries were") +
+                fsutil::TranslateText(L" not reached.");
+    }
+    trayIcon->SetBalloonHint(text);
+    trayIcon->ShowBalloonHint();
+  }
+  if (!startJob)
+    HideToTray();
+  else if (OptionsDialog->exitWhenFinished->Checked())
+    Close();
+}
+
+void TMainWindow::ReportSurvivors(const TJobOutcome& outcome) {
+  ShowFromTray(this);
+  std::wstring text;
+  for (const TShredResult& r : outcome.survivors) AppendSurvivorLines(r, L"", text);
+  if (outcome.notReached > 0)
+    text += L"\r\n" + fsutil::TranslateText(L"The job was cancelled: ") +
+            CountedItems(outcome.notReached, L"entry was", L"entries were") +
+            fsutil::TranslateText(L" not reached and stay in the list untouched.") + L"\r\n";
+  dialogs::TReportDialog report;
+  // Owned by the main window: it stays above it, and the window waits for it.
+  ::SetWindowLongPtrW(report.Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(Handle()));
+  report.SetDesignClientSize(640, 300);
+  report.titleLabel->SetCaption(fsutil::TranslateText(L"The following items were not destroyed; they stay in the list:"));
+  report.reportText->SetVisible(true);
+  report.reportText->SetText(text);
+  report.ShowModal();
+}
+
+std::vector<std::wstring> ElevationCandidates(const std::vector<TShredResult>& survivors) {
+  std::vector<std::wstring> paths;
+  for (const TShredResult& r : survivors)
+    if (FailedForRights(r)) paths.push_back(r.path);
+  return paths;
+}
+
+bool TMainWindow::OfferElevation(const std::vector<TShredResult>& survivors) {
+  // Only what access was denied to might fare better elevated, and only that goes along.
+  const std::vector<std::wstring> denied = ElevationCandidates(survivors);
+  for (const std::wstring& path : denied)
+    if (AskForElevation(path)) return RelaunchElevated(denied);
+  return false;
+}
+
 bool TMainWindow::AskForElevation(const std::wstring& path) {
-  fileShredder->HideProgressWindow();  // the question, not the last file's progress
   const std::wstring text = fsutil::TranslateText(L"Unable to Delete ") + path +
                             fsutil::TranslateText(L" You will need to provide administrator permission. if you want run "
                                                L"with administrator privilege? ");
@@ -102,69 +323,6 @@ bool TMainWindow::AskForElevation(const std::wstring& path) {
   dialogs::ShowMessageDialog(fsutil::TranslateText(L"You will need to provide administrator permission.!"), dialogs::mtCustom,
                          dialogs::Buttons({dialogs::mbOK}), 0);
   return true;
-}
-
-void TMainWindow::ShredJob() {
-  OnFileSecurityLevelChange(this);
-  TShredJob job{*fileShredder};
-  // The entries of this job; entries added while it runs wait for the next one.
-  std::vector<TJobEntry> entries;
-  for (int i = 0; i < shredList->Count(); ++i)
-    entries.push_back({shredList->Items(i), shredList->Items(i)->Caption(), shredList->Items(i)->GroupID()});
-  auto inFolderPass = [](const TJobEntry& e) {
-    return e.group == 0 || (e.group == -1 && DirectoryExistsAt(e.path));
-  };
-  bool relaunch = false;
-  int filesDeleted = 0, foldersDeleted = 0;
-  auto destroy = [&](const TJobEntry& e, bool folder) {
-    // Files are overwritten whole, whatever "Delete Subfolder" says.
-    fileShredder->DestroyFileOrDir(e.path, false, OptionsDialog->shredSilently->Checked(), false);
-    const bool survived = folder ? DirectoryExistsAt(e.path) : FileExistsAt(e.path);
-    if (survived && !relaunch) relaunch = AskForElevation(e.path);
-    if (!PathExistsAt(e.path)) ++(folder ? foldersDeleted : filesDeleted);
-  };
-  std::vector<TJobEntry> folderPass;
-  for (const TJobEntry& e : entries) {
-    if (inFolderPass(e))
-      folderPass.push_back(e);
-    else
-      destroy(e, false);
-  }
-  for (const TJobEntry& e : folderPass) destroy(e, true);
-
-  statusBar->SetSimpleText(L"Successfuly Erased....    (" + std::to_wstring(filesDeleted) + L")" +
-                            L" Files Deleted  " + L"(" + std::to_wstring(foldersDeleted) + L")" + L" Folders Deleted");
-  if (relaunch) {
-    std::vector<std::wstring> survivors;
-    for (const TJobEntry& e : entries)
-      if (PathExistsAt(e.path)) survivors.push_back(e.path);
-    // A restart that did not happen loses nothing: the list stays as it is.
-    if (RelaunchElevated(survivors)) return;
-  } else {
-    std::vector<TListItem*> processed;
-    for (const TJobEntry& e : entries) processed.push_back(e.item);
-    RemoveEntries(processed);
-  }
-  if (OptionsDialog->balloonWhenFinished->Checked()) {
-    trayIcon->SetBalloonHint(fsutil::TranslateText(L"The operation completed."));
-    trayIcon->ShowBalloonHint();
-  }
-  if (OptionsDialog->exitWhenFinished->Checked()) Close();
-}
-
-void TMainWindow::ConfirmedJob() {
-  OnFileSecurityLevelChange(this);
-  TShredJob job{*fileShredder};
-  std::vector<TListItem*> processed;
-  std::vector<std::wstring> paths;
-  for (int i = 0; i < shredList->Count(); ++i) {
-    processed.push_back(shredList->Items(i));
-    paths.push_back(shredList->Items(i)->Caption());
-  }
-  for (const auto& path : paths)
-    fileShredder->DestroyFileOrDir(path, false, OptionsDialog->shredSilently->Checked(), false);
-  HideToTray();
-  RemoveEntries(processed);
 }
 
 void TMainWindow::SetShellRunAsFunction(TRunAs f) { RunAsFunction() = std::move(f); }

@@ -105,6 +105,7 @@ void TMainWindow::HandleParam(const std::wstring& Param) {
   shredList->SetGroupView(false);  // an entry without a group must stay visible
   item->SetImageIndex(iiFile);
   item->SetCaption(Param);
+  FHandedOverEntries.push_back(item);  // the next question names it
   confirmTimer->SetEnabled(true);
 }
 
@@ -126,10 +127,16 @@ void TMainWindow::OnFolderDropped(TComponent*, const std::wstring& DropItem, POI
 // A running job owns its entries: they stay until it has processed them.
 void TMainWindow::RemoveSelectedEntries() {
   if (FJobRunning) return;
-  for (int i = shredList->Count() - 1; i >= 0; --i)
-    if (shredList->Items(i)->Selected()) shredList->Delete(i);
+  std::vector<TListItem*> selected;
+  for (int i = 0; i < shredList->Count(); ++i)
+    if (shredList->Items(i)->Selected()) selected.push_back(shredList->Items(i));
+  RemoveEntries(selected);
 }
 
 void TMainWindow::ClearList() {
-  if (!FJobRunning) shredList->Clear();
+  if (FJobRunning) return;
+  std::vector<TListItem*> all;
+  for (int i = 0; i < shredList->Count(); ++i) all.push_back(shredList->Items(i));
+  ForgetEntries(all);
+  shredList->Clear();
 }

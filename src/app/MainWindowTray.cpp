@@ -33,20 +33,20 @@ void TMainWindow::ProcessCommandLine(const std::vector<std::wstring>& params) {
 
 void TMainWindow::OnConfirmTimer(TComponent*) {
   confirmTimer->SetEnabled(false);
-  ConfirmDialog->Show();
+  AskAboutHandedOverEntries();
 }
 
 void TMainWindow::OnStartupTimer(TComponent*) {
-  ConfirmDialog->Hide();
+  SetQuestionAside();
   if (!FJobRunning) ClearList();  // a running job owns its entries
   if (OptionsDialog->minimizeAtStartup->Checked()) HideToTray();
   startupTimer->SetEnabled(false);
-  ConfirmDialog->Hide();
+  SetQuestionAside();
   confirmHideTimer->SetEnabled(true);
 }
 
 void TMainWindow::OnConfirmHideTimer(TComponent*) {
-  ConfirmDialog->Hide();
+  SetQuestionAside();
   confirmHideTimer->SetEnabled(false);
 }
 

@@ -139,31 +139,12 @@ std::vector<TTarget> ShredTargets(const std::vector<std::wstring>& operands) {
   return targets;
 }
 
-// Why a target that should be gone is still there.
-std::wstring SurvivalReason(const std::wstring& path) {
-  const DWORD attr = ::GetFileAttributesW(path.c_str());
-  if (attr == INVALID_FILE_ATTRIBUTES) return L"not found";
-  if ((attr & FILE_ATTRIBUTE_DIRECTORY) && !(attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    WIN32_FIND_DATAW fd{};
-    tk::UniqueFindHandle find(::FindFirstFileW((path + L"\\*").c_str(), &fd));
-    if (find) {
-      do {
-        const std::wstring name = fd.cFileName;
-        if (name != L"." && name != L"..") return SurvivalReason(path + L"\\" + name) + L": " + path + L"\\" + name;
-      } while (::FindNextFileW(find.Get(), &fd));
-    }
-    return L"the folder could not be removed";
-  }
-  tk::UniqueKernelHandle h(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (h) return L"it could not be destroyed";
-  switch (::GetLastError()) {
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return L"in use by another program";
-    case ERROR_ACCESS_DENIED: return L"access denied";
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return L"not found";
-    default: return L"it could not be opened (error " + std::to_wstring(::GetLastError()) + L")";
+// Each item inside a folder that survived, with its own reason, on standard error.
+void ReportSurvivorsInside(const TShredResult& result) {
+  for (const TShredResult& inner : result.survivors) {
+    if (inner.Cancelled() && inner.kind == TShredKind::File && inner.passesDone == 0) continue;
+    WriteErr(L"tamberlock-cli: " + inner.path + L": " + DescribeShredResult(inner) + L"\n");
+    ReportSurvivorsInside(inner);
   }
 }
 
@@ -176,7 +157,9 @@ void Report(const TCliOptions& o, const TTarget& t, const wchar_t* outcome, int 
   if (!t.error.empty()) WriteErr(L"tamberlock-cli: " + t.path + L": " + t.error + L"\n");
 }
 
-int Finish(const TCliOptions& o, const TTally& tally, const wchar_t* verb) {
+// `cancelNote` says what a cancel left behind.
+int Finish(const TCliOptions& o, const TTally& tally, const wchar_t* verb,
+           const wchar_t* cancelNote = L"nothing half-done was left behind") {
   const int code = tally.cancelled ? kExitCancelled : tally.survived ? kExitSurvivors : kExitDone;
   if (o.json) {
     WriteOut(L"{\"summary\":true,\"done\":" + std::to_wstring(tally.done) + L",\"survived\":" +
@@ -186,7 +169,7 @@ int Finish(const TCliOptions& o, const TTally& tally, const wchar_t* verb) {
     WriteOut(std::wstring(verb) + L" " + std::to_wstring(tally.done) + L", survived " + std::to_wstring(tally.survived) +
              (tally.cancelled ? L", cancelled" : L"") + L"\n");
   }
-  if (tally.cancelled) WriteErr(L"tamberlock-cli: cancelled; nothing half-done was left behind\n");
+  if (tally.cancelled) WriteErr(std::wstring(L"tamberlock-cli: cancelled; ") + cancelNote + L"\n");
   return code;
 }
 
@@ -260,33 +243,33 @@ int Shred(const TCliOptions& o) {
         Report(o, t, L"survived", passes);
         continue;
       }
-      const int verifyFailuresBefore = engine.VerifyFailures();
       progress.StartTarget(t.path);
-      const TShredOutcome outcome = engine.DestroyFileOrDir(t.path, false, true, false);
+      const TShredResult result = engine.DestroyTarget(t.path, false, true, false);
       progress.EndTarget();
-      if (outcome == soCancelled || CancelRequested()) {
-        tally.cancelled = true;
-        Report(o, t, L"cancelled", passes);
-        break;
-      }
-      const bool gone = ::GetFileAttributesW(t.path.c_str()) == INVALID_FILE_ATTRIBUTES;
-      if (engine.VerifyFailures() != verifyFailuresBefore) {
-        t.error = L"verify mismatch: the last pass did not read back as written at offset " +
-                  std::to_wstring(engine.LastVerifyMismatch());
-      } else if (!gone) {
-        t.error = SurvivalReason(t.path);
-      }
-      if (t.error.empty()) {
+      if (result.Destroyed()) {
         ++tally.done;
         tally.bytes += t.size;
         Report(o, t, L"destroyed", passes);
       } else {
+        t.error = DescribeShredResult(result);
+        ReportSurvivorsInside(result);
+        if (result.Cancelled()) {
+          // The file in hand stays where it is, partly overwritten; what was not reached is untouched.
+          tally.cancelled = true;
+          Report(o, t, L"cancelled", passes);
+          break;
+        }
         ++tally.survived;
         Report(o, t, L"survived", passes);
       }
+      if (CancelRequested()) {
+        tally.cancelled = true;
+        break;
+      }
     }
   }
-  return Finish(o, tally, L"Destroyed");
+  return Finish(o, tally, L"Destroyed",
+                L"a file cancelled mid-way stays in place, partly overwritten, and the targets not reached are untouched");
 }
 
 // "C:" or "C:\" (any case) to its letter; 0 when it is not a drive.
@@ -398,25 +381,28 @@ int Slack(const TCliOptions& o) {
     return t.error.empty() ? kExitDone : kExitSurvivors;
   }
   progress.StartTarget(t.path);
-  TShredOutcome outcome = soCompleted;
-  std::vector<std::wstring> failures;
+  TShredResult result;
   if (letter) {
-    outcome = engine.OverwriteAllFileSlacks(static_cast<char>(letter), true);
+    result = engine.OverwriteAllFileSlacks(static_cast<char>(letter), true);
   } else if (t.kind == L"folder") {
     TForwardedProgress forwarded(progress);
     forwarded.SetTotal(TShredder::CountFilesUnder(t.path));
-    outcome = engine.OverwriteSlacksInTree(t.path, &forwarded, failures);
+    result = engine.OverwriteSlacksInTree(t.path, &forwarded);
   } else {
-    outcome = engine.OverwriteFileSlack(t.path) ? soCompleted : soFailed;
+    result = engine.OverwriteFileSlack(t.path);
   }
   progress.EndTarget();
-  for (const std::wstring& f : failures) WriteErr(L"tamberlock-cli: " + f + L": its slack could not be overwritten\n");
-  tally.cancelled = outcome == soCancelled || CancelRequested();
-  if (outcome == soCompleted && failures.empty()) {
+  // Each file of a tree or drive whose slack survived, with its own reason.
+  for (const TShredResult& s : result.survivors)
+    WriteErr(L"tamberlock-cli: " + s.path + L": " + DescribeShredResult(s) + L"\n");
+  tally.cancelled = result.Cancelled() || CancelRequested();
+  if (tally.cancelled) {
+    Report(o, t, L"cancelled", engine.TotalPasses());
+  } else if (result.Destroyed()) {
     ++tally.done;
     Report(o, t, L"overwritten", engine.TotalPasses());
-  } else if (!tally.cancelled) {
-    t.error = L"the slack could not be overwritten everywhere";
+  } else {
+    t.error = DescribeShredResult(result);
     ++tally.survived;
     Report(o, t, L"failed", engine.TotalPasses());
   }

@@ -4,18 +4,16 @@
 #include "engine/ShredErrors.h"
 #include "engine/Shredder.h"
 #include "fsutil/Text.h"
-#include "toolkit/Application.h"
 #include "toolkit/Handles.h"
 
 #include <winioctl.h>
 
+#include <algorithm>
 #include <deque>
 
 
 namespace {
 
-// A bound for a file system that lets files be made without end.
-constexpr int kMaxRecordEntries = 100000;
 // Files in a row that could take no data at all: the file system keeps no data in its
 // records (FAT, exFAT, most others), so further empty files reach nothing.
 constexpr int kMaxEmptyInARow = 16;
@@ -46,7 +44,14 @@ std::vector<DWORD> DataSizesFor(DWORD recordSize) {
 
 bool WriteWhole(HANDLE h, const uint8_t* data, DWORD size) {
   DWORD written = 0;
-  return ::WriteFile(h, data, size, &written, nullptr) && written == size && ::FlushFileBuffers(h);
+  return ::WriteFile(h, data, size, &written, nullptr) && written == size;
+}
+
+void Fail(TShredResult& result, TShredStep step, DWORD error) {
+  if (!result.Destroyed()) return;  // the first failure is the reason
+  result.outcome = soFailed;
+  result.step = step;
+  result.error = error;
 }
 
 }  // namespace
@@ -56,20 +61,21 @@ std::wstring TShredder::RecordFolderName(const std::wstring& workFolder, int rou
 }
 
 bool TShredder::CreateRecordFile(const std::wstring& path, const std::vector<DWORD>& sizes, size_t& sizeIndex,
-                                 const TFillerBlock& zero, bool& passFailed) {
+                                 const TFillerBlock& zero, TShredResult& result) {
   tk::UniqueKernelHandle h(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
   if (!h) return false;
-  // The file is made with the first pass's data (zeros where that data cannot be had); a
-  // refused write tries the same file again with less, down to none.
+  // The file is made with the first pass's data; a refused write tries the same file again
+  // with less, down to none.
   const int32_t passes = TotalPasses();
   TShredBlock block(std::min<size_t>(sizes[std::min(sizeIndex, sizes.size() - 1)], zero.zeros.size()));
   const uint8_t* data = zero.zeros.data();
   if (passes >= 1 && !block.empty()) {
-    if (FillPassBlock(1, block))
-      data = block.data();
-    else
-      passFailed = true;
+    if (!FillPassBlock(1, block)) {
+      Fail(result, TShredStep::PassData, ERROR_SUCCESS);
+      return true;
+    }
+    data = block.data();
   }
   DWORD size = 0;
   for (; sizeIndex < sizes.size(); ++sizeIndex) {
@@ -80,56 +86,78 @@ bool TShredder::CreateRecordFile(const std::wstring& path, const std::vector<DWO
     ::SetEndOfFile(h.Get());
   }
   if (sizeIndex >= sizes.size()) sizeIndex = sizes.size() - 1;
-  if (size == 0 || passFailed) return true;
+  if (size == 0) return true;
+  // What the record took must reach the disk, as any filler's data.
+  if (!::FlushFileBuffers(h.Get())) {
+    Fail(result, TShredStep::Flush, ::GetLastError());
+    return true;
+  }
+  result.bytesOverwritten += size;
   // The passes after the first over exactly what the record holds: a byte more could move the
   // data out of the record into a cluster, and there is none.
   block.assign(size, 0);
   for (int32_t pass = 2; pass <= passes; ++pass) {
     LARGE_INTEGER start{};
-    if (!FillPassBlock(pass, block) || !::SetFilePointerEx(h.Get(), start, nullptr, FILE_BEGIN) ||
-        !WriteWhole(h.Get(), block.data(), size)) {
-      passFailed = true;
+    if (!FillPassBlock(pass, block)) {
+      Fail(result, TShredStep::PassData, ERROR_SUCCESS);
       break;
     }
+    if (!::SetFilePointerEx(h.Get(), start, nullptr, FILE_BEGIN) || !WriteWhole(h.Get(), block.data(), size)) {
+      Fail(result, TShredStep::Write, ::GetLastError());
+      result.passesDone = pass - 1;
+      break;
+    }
+    if (!::FlushFileBuffers(h.Get())) {
+      Fail(result, TShredStep::Flush, ::GetLastError());
+      result.passesDone = pass - 1;
+      break;
+    }
+    result.bytesOverwritten += size;
   }
   return true;
 }
 
-TShredOutcome TShredder::WipeFreeFileRecords(const std::wstring& workFolder, int round, const TFillerBlock& zero,
-                                             TShredProgress* progress) {
-  progress->SetStatusText(fsutil::TranslateText(L"Wiping free file records\u2026"));
-  tk::Application().ProcessMessages();
+bool TShredder::WipeFreeFileRecords(const std::wstring& workFolder, int round, const TFillerBlock& zero,
+                                    TShredProgress& progress, TShredResult& result) {
+  progress.SetStatusText(fsutil::TranslateText(L"Wiping free file records\u2026"));
+  CheckCancel(&progress, nullptr);
   const std::vector<DWORD> sizes = DataSizesFor(FileRecordSize(workFolder[0]));
   size_t sizeIndex = 0;
 
   // A tree of small folders rather than one big one: a folder whose index outgrows its own
   // record needs a cluster, and there is none left. Each folder makes room for two more first.
   const std::wstring root = RecordFolderName(workFolder, round);
-  if (!::CreateDirectoryW(root.c_str(), nullptr)) return soCompleted;  // not even a folder fits
+  if (!::CreateDirectoryW(root.c_str(), nullptr)) return true;  // not even a folder fits
   std::deque<std::wstring> folders{root};
+  // A bound for a file system that lets files be made without end.
+  const int limit = std::max(FFileRecordLimit, 1);
   int entries = 1, emptyInARow = 0;
-  TShredOutcome outcome = soCompleted;
-  while (!folders.empty() && entries < kMaxRecordEntries && emptyInARow < kMaxEmptyInARow) {
+  bool tableFull = false;
+  while (!folders.empty() && !tableFull && entries < limit && emptyInARow < kMaxEmptyInARow) {
     const std::wstring folder = folders.front();
     folders.pop_front();
     int made = 0;
     for (const wchar_t* child : {L"\\~a", L"\\~b"}) {
-      if (!::CreateDirectoryW((folder + child).c_str(), nullptr)) continue;
+      if (entries >= limit || !::CreateDirectoryW((folder + child).c_str(), nullptr)) continue;
       folders.push_back(folder + child);
       ++entries, ++made;
     }
-    for (int k = 0; entries < kMaxRecordEntries && emptyInARow < kMaxEmptyInARow; ++k) {
+    for (int k = 0; entries < limit && emptyInARow < kMaxEmptyInARow; ++k) {
       const std::wstring file = folder + L"\\~" + std::to_wstring(k);
-      bool passFailed = false;
-      if (!CreateRecordFile(file, sizes, sizeIndex, zero, passFailed)) break;
+      if (!CreateRecordFile(file, sizes, sizeIndex, zero, result)) break;
       ++entries, ++made;
+      if (!result.Destroyed()) return false;
       emptyInARow = sizes[sizeIndex] == 0 ? emptyInARow + 1 : 0;
-      if (passFailed) outcome = soFailed;
-      PumpMessages();
-      CheckCancel(nullptr, progress);
+      CheckCancel(&progress, nullptr);
     }
     // Not even an empty file or a folder: the file table has no free record left.
-    if (made == 0) break;
+    tableFull = made == 0;
   }
-  return outcome;
+  // Stopped by the bound while records were still being taken: those beyond it were never
+  // reached, and the wipe must not say otherwise.
+  if (entries >= limit && !tableFull && emptyInARow < kMaxEmptyInARow) {
+    Fail(result, TShredStep::Limit, ERROR_SUCCESS);
+    return false;
+  }
+  return true;
 }

@@ -6,6 +6,7 @@
 #include "engine/Shredder.h"
 #include "fsutil/DirIterator.h"
 #include "fsutil/FileIterator.h"
+#include "fsutil/PathJoin.h"
 #include "fsutil/Paths.h"
 #include "fsutil/SystemInfo.h"
 #include "fsutil/Text.h"
@@ -96,51 +97,77 @@ wchar_t TShredder::DeviceDriveLetter(const std::wstring& devicePath) {
   return devicePath.size() >= 5 ? devicePath[4] : L'\0';
 }
 
-// --- DestroyFileOrDir -----------------------------------------------------------------------
+// --- DestroyTarget --------------------------------------------------------------------------
 
 TShredResult TShredder::DestroyTarget(const std::wstring& path, bool segmentOnly, bool silent, bool keepFile) {
-  TShredResult result;
-  result.path = path;
-  result.outcome = DestroyFileOrDir(path, segmentOnly, silent, keepFile);
-  return result;
-}
-
-TShredOutcome TShredder::DestroyFileOrDir(const std::wstring& path, bool segmentOnly, bool silent,
-                                          bool keepFile) {
   // The entries of a tree go with their folders; only the name the caller gave stays in an index.
   const bool outermost = FDestroyNesting == 0;
   struct Nesting {
     int& depth;
     ~Nesting() { --depth; }
   } nesting{++FDestroyNesting};
-  const TShredOutcome outcome = DestroyEntry(path, segmentOnly, silent, keepFile);
+  TFixedSettings fixed{*this};  // a window changing the level mid-way changes nothing here
+  if (outermost && !FInJob && FProgress) FProgress->Reset();  // a cancel of an earlier call is over
+  TShredResult result = DestroyEntry(path, segmentOnly, silent, keepFile);
+  result.path = path;
   if (outermost && !FInJob) FShortFolders.clear();  // folders may be renamed from now on
-  if (outermost && !keepFile && FUseBuiltInShredder && !IsDevicePath(path) &&
-      ::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-    NoteRemovedName(path);
-  return outcome;
+  if (outermost && result.removed && !keepFile && FUseBuiltInShredder && !IsDevicePath(path)) NoteRemovedName(path);
+  return result;
 }
 
-TShredOutcome TShredder::DestroyEntry(const std::wstring& path, bool segmentOnly, bool silent, bool keepFile) {
+TShredOutcome TShredder::DestroyFileOrDir(const std::wstring& path, bool segmentOnly, bool silent,
+                                          bool keepFile) {
+  return DestroyTarget(path, segmentOnly, silent, keepFile).outcome;
+}
+
+namespace {
+
+TShredResult FailedResult(TShredKind kind, TShredStep step, DWORD error) {
+  TShredResult r;
+  r.kind = kind;
+  r.outcome = soFailed;
+  r.step = step;
+  r.error = error;
+  return r;
+}
+
+}  // namespace
+
+TShredResult TShredder::DestroyEntry(const std::wstring& path, bool segmentOnly, bool silent, bool keepFile) {
   const DWORD attr = ::GetFileAttributesW(path.c_str());
+  if (attr == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    return FailedResult(TShredKind::File, error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                                              ? TShredStep::Find : TShredStep::Open, error);
+  }
   if (IsLink(attr)) return RemoveLink(path, attr);
-  bool attributesKnown = attr != INVALID_FILE_ATTRIBUTES;
-  if (attributesKnown && (attr & kAttrRoHiddenSystem))
+  if (attr & FILE_ATTRIBUTE_DIRECTORY) return DestroyDirTree(path, silent);
+  bool attributesKnown = true;
+  if (attr & kAttrRoHiddenSystem)
     attributesKnown = ::SetFileAttributesW(path.c_str(), attr & ~kAttrRoHiddenSystem) != FALSE;
-  // A path that does not exist takes the folder route too, and fails there.
-  if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) return DestroyDirTree(path, silent);
   TTargetPath target = TargetPathOf(path);
   if (attributesKnown) target.attributes = attr & ~kAttrRoHiddenSystem;
+  target.original = attr;
   if (FUseBuiltInShredder) return OverwriteTarget(target, segmentOnly, silent, nullptr, keepFile, 1);
-  LaunchExternal(FormatExternalCommand(FExternalFileCommand, target.shown), kShowMinimized);
-  return soCompleted;
+  TShredResult r;
+  r.kind = TShredKind::File;
+  if (const DWORD error = LaunchExternal(FormatExternalCommand(FExternalFileCommand, target.shown), kShowMinimized)) {
+    ::SetFileAttributesW(path.c_str(), attr);
+    r = FailedResult(TShredKind::File, TShredStep::Start, error);
+  }
+  return r;
 }
 
-TShredOutcome TShredder::RemoveLink(const std::wstring& path, DWORD attr) {
+TShredResult TShredder::RemoveLink(const std::wstring& path, DWORD attr) {
+  TShredResult r;
+  r.kind = TShredKind::Link;
   auto remove = [&] {
     return (attr & FILE_ATTRIBUTE_DIRECTORY) ? ::RemoveDirectoryW(path.c_str()) : ::DeleteFileW(path.c_str());
   };
-  if (remove()) return soCompleted;
+  if (remove()) {
+    r.removed = true;
+    return r;
+  }
   // A read-only link: clear the flag on the link itself, never on its target.
   tk::UniqueKernelHandle h(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -155,7 +182,12 @@ TShredOutcome TShredder::RemoveLink(const std::wstring& path, DWORD attr) {
     }
   }
   h.Reset();
-  return remove() ? soCompleted : soFailed;
+  if (remove()) {
+    r.removed = true;
+    return r;
+  }
+  r = FailedResult(TShredKind::Link, TShredStep::Delete, ::GetLastError());
+  return r;
 }
 
 // --- OverwriteTarget ------------------------------------------------------------------------
@@ -175,110 +207,150 @@ bool DeviceSize(const std::wstring& path, int64_t& size) {
 
 TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentOnly, bool silent,
                                          TShredProgress* outerProgress, bool keepFile, int32_t firstPass) {
+  TFixedSettings fixed{*this};
   return OverwriteTarget(TTargetPath{path, path, INVALID_FILE_ATTRIBUTES}, segmentOnly, silent, outerProgress, keepFile,
-                         firstPass);
+                         firstPass)
+      .outcome;
 }
 
-TShredOutcome TShredder::OverwriteTarget(const TTargetPath& target, bool segmentOnly, bool silent,
-                                         TShredProgress* outerProgress, bool keepFile, int32_t firstPass) {
+TShredResult TShredder::OverwriteTarget(const TTargetPath& target, bool segmentOnly, bool silent,
+                                        TShredProgress* outerProgress, bool keepFile, int32_t firstPass) {
   const std::wstring& path = target.io;
-  bool failed = false;
-  bool cancelled = false;
+  TShredResult r;
+  r.kind = IsDevicePath(path) ? TShredKind::Device : TShredKind::File;
+  auto fail = [&r](TShredStep step, DWORD error) {
+    r.outcome = soFailed;
+    r.step = step;
+    r.error = error;
+  };
   FLastVerifyMismatch = kVerified;
   const uint32_t cluster = ClusterSizeOf(path);
   const int32_t totalPasses = TotalPasses();
-  const bool device = IsDevicePath(path);
-  {
-    // Nobody sees the window of a silent overwrite: it gets none (making one costs more
-    // than a small file's shredding).
-    std::unique_ptr<TShredProgress> progress =
-        silent && !FProgress ? std::make_unique<TSilentProgress>() : TakeProgress();
-    try {
-      if (!silent) progress->Show();
-      // Nothing may keep the file from being opened for writing. A file that is about to go
-      // and is known to be writable keeps its attributes: changing them would be a wasted call.
-      const bool writable = target.attributes != INVALID_FILE_ATTRIBUTES && !(target.attributes & FILE_ATTRIBUTE_READONLY);
-      if (keepFile || !writable) ::SetFileAttributesW(path.c_str(), 0);
-      int64_t size = 0;
-      bool sizeKnown = false;
-      if (device) sizeKnown = DeviceSize(path, size);
-      tk::UniqueKernelHandle h = OpenExclusive(path, device);
-      if (!h) {
-        failed = true;
-      } else {
-        if (!device) {
-          LARGE_INTEGER fileSize{};
-          sizeKnown = ::GetFileSizeEx(h.Get(), &fileSize) != FALSE;
-          size = fileSize.QuadPart;
-        }
-        if (sizeKnown && size >= 0) {
-          // Cover the whole last cluster: it may hold the tail of older data.
-          if (size % cluster != 0) size += cluster - size % cluster;
-          uint64_t start = 0;
-          int64_t count = size;
-          if (segmentOnly) {
-            start = FSegmentOffset;
-            count = std::min<int64_t>(size - static_cast<int64_t>(FSegmentOffset),
-                                      static_cast<int64_t>(FSegmentLength));
+  const int32_t skippedPasses = std::clamp(firstPass - 1, 0, std::max(totalPasses, 0));
+  r.passesTotal = totalPasses;
+  r.passesDone = skippedPasses;
+  const bool device = r.kind == TShredKind::Device;
+  TShredProgress* progress = OverwriteProgress(silent);
+  int64_t originalSize = -1;
+  try {
+    if (!silent) progress->Show();
+    // Nothing may keep the file from being opened for writing. A file that is about to go
+    // and is known to be writable keeps its attributes: changing them would be a wasted call.
+    const bool writable = target.attributes != INVALID_FILE_ATTRIBUTES && !(target.attributes & FILE_ATTRIBUTE_READONLY);
+    if (keepFile || !writable) ::SetFileAttributesW(path.c_str(), 0);
+    int64_t size = 0;
+    bool sizeKnown = false;
+    if (device) sizeKnown = DeviceSize(path, size);
+    tk::UniqueKernelHandle h = OpenExclusive(path, device);
+    if (!h) {
+      const DWORD error = ::GetLastError();
+      // A link found only now (Wine does not flag a link to a file) is not ours to write.
+      fail(TShredStep::Open, error == ERROR_SUCCESS ? ERROR_ACCESS_DENIED : error);
+    } else {
+      if (!device) {
+        LARGE_INTEGER fileSize{};
+        sizeKnown = ::GetFileSizeEx(h.Get(), &fileSize) != FALSE;
+        size = fileSize.QuadPart;
+        if (sizeKnown) originalSize = size;
+      }
+      if (!sizeKnown || size < 0) fail(TShredStep::Size, sizeKnown ? ERROR_SUCCESS : ::GetLastError());
+      // Cover the whole last cluster: it may hold the tail of older data.
+      if (r.Destroyed() && size % cluster != 0) size += cluster - size % cluster;
+      uint64_t start = 0;
+      int64_t count = size;
+      if (r.Destroyed() && segmentOnly) {
+        start = FSegmentOffset;
+        count = std::min<int64_t>(size - static_cast<int64_t>(FSegmentOffset), static_cast<int64_t>(FSegmentLength));
+        // A segment that starts past the end has nothing of the file to overwrite.
+        if (count < 0 || (count == 0 && size > 0)) fail(TShredStep::Segment, ERROR_SUCCESS);
+      }
+      if (r.Destroyed()) {
+        const std::wstring title =
+            FOnOverwriteDataRequest ? fsutil::TranslateText(L"Custom") : MethodDisplayName(ActiveSettings().method);
+        TPassBlock block = TakePassBlock();
+        struct KeepBlock {
+          TShredder& engine;
+          TPassBlock& block;
+          ~KeepBlock() { engine.KeepPassBlock(std::move(block)); }
+        } keepBlock{*this, block};
+        for (int32_t pass = skippedPasses + 1; pass <= totalPasses && r.Destroyed(); ++pass) {
+          progress->SetTitle(fsutil::SubstituteParams(fsutil::TranslateText(L"Tamberlock (%1 pass %2/%3) %4"),
+                                                   {title, pass, totalPasses, target.shown}));
+          progress->SetTotal(count);  // after the caption: a caption still waiting is the last file's
+          if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, target.shown, pass, totalPasses);
+          CheckCancel(progress, outerProgress);
+          if (!SeekTo(h.Get(), start)) {
+            fail(TShredStep::Write, ::GetLastError());
+            r.offset = static_cast<int64_t>(start);
+            break;
           }
-          progress->SetTotal(count);
-          const std::wstring title = FOnOverwriteDataRequest ? fsutil::TranslateText(L"Custom") : MethodDisplayName(FMethod);
-          TPassBlock block = TakePassBlock();
-          struct KeepBlock {
-            TShredder& engine;
-            TPassBlock& block;
-            ~KeepBlock() { engine.KeepPassBlock(std::move(block)); }
-          } keepBlock{*this, block};
-          for (int32_t pass = std::max(firstPass, 1); pass <= totalPasses && !failed; ++pass) {
-            progress->SetTitle(fsutil::SubstituteParams(fsutil::TranslateText(L"Tamberlock (%1 pass %2/%3) %4"),
-                                                     {title, pass, totalPasses, target.shown}));
-            progress->SetDone(0);
-            if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, target.shown, pass, totalPasses);
-            PumpMessages();
-            CheckCancel(progress.get(), outerProgress);
-            if (!SeekTo(h.Get(), start)) {
-              failed = true;
+          int64_t remaining = count;
+          if (!FOnOverwriteDataRequest && !PreparePassBlock(pass, block)) fail(TShredStep::PassData, ERROR_SUCCESS);
+          while (remaining > 0 && r.Destroyed()) {
+            progress->SetDone(count - remaining);
+            CheckCancel(progress, outerProgress);
+            if (FOnOverwriteDataRequest && !PreparePassBlock(pass, block)) {
+              fail(TShredStep::PassData, ERROR_SUCCESS);
               break;
             }
-            int64_t remaining = count;
-            if (!FOnOverwriteDataRequest) failed = !PreparePassBlock(pass, block);
-            while (remaining > 0 && !failed) {
-              progress->SetDone(progress->Total() - remaining);
-              CheckCancel(progress.get(), outerProgress);
-              if (FOnOverwriteDataRequest) failed = !PreparePassBlock(pass, block);
-              const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(remaining, FFileBufferSize));
-              DWORD written = 0;
-              // A write that reports success but moves nothing would never end the pass.
-              if (!failed && (chunk == 0 || !::WriteFile(h.Get(), block.bytes.data(), chunk, &written, nullptr) || written == 0))
-                failed = true;
-              remaining -= written;
+            const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(remaining, FFileBufferSize));
+            DWORD written = 0;
+            // A write that reports success but moves nothing would never end the pass.
+            if (chunk == 0 || !::WriteFile(h.Get(), block.bytes.data(), chunk, &written, nullptr) || written == 0) {
+              const DWORD error = ::GetLastError();
+              fail(TShredStep::Write, chunk == 0 ? ERROR_INVALID_PARAMETER : error);
+              r.offset = static_cast<int64_t>(start) + (count - remaining);
+              break;
             }
-            // Write-through is a request some platforms ignore: each pass reaches the disk
-            // before the next one starts (and before the file is deleted).
-            if (!failed && !::FlushFileBuffers(h.Get()) && !device) failed = true;
+            remaining -= written;
+            r.bytesOverwritten += written;
           }
+          // Write-through is a request some platforms ignore: each pass reaches the disk
+          // before the next one starts (and before the file is deleted).
+          if (r.Destroyed() && !::FlushFileBuffers(h.Get()) && !device) fail(TShredStep::Flush, ::GetLastError());
+          if (r.Destroyed()) ++r.passesDone;
+        }
 #ifdef TAMBERLOCK_TEST_HOOKS
-          if (!failed && AfterLastPassHook()) AfterLastPassHook()(h.Get());
+        if (r.Destroyed() && AfterLastPassHook()) AfterLastPassHook()(h.Get());
 #endif
-          if (!failed && FVerify && totalPasses > 0 && !FOnOverwriteDataRequest) {
-            h.Reset();  // read back through a handle of its own, past the cache where allowed
-            FLastVerifyMismatch = VerifyLastPass(path, device, start, count, block.bytes);
-            if (FLastVerifyMismatch != kVerified) {
-              failed = true;
-              ++FVerifyFailures;
-            }
+        if (r.Destroyed() && ActiveSettings().verify && totalPasses > 0 && !FOnOverwriteDataRequest) {
+          h.Reset();  // read back through a handle of its own, past the cache where allowed
+          FLastVerifyMismatch = VerifyLastPass(path, device, start, count, block.bytes);
+          if (FLastVerifyMismatch != kVerified) {
+            fail(TShredStep::Verify, ERROR_SUCCESS);
+            r.offset = FLastVerifyMismatch;
+            ++FVerifyFailures;
+          } else {
+            r.verified = true;
           }
         }
       }
-    } catch (...) {
-      cancelled = true;
     }
-    KeepProgress(std::move(progress));
+  } catch (const EShredCancelled&) {
+    r.outcome = soCancelled;
+    r.step = TShredStep::Cancel;
+  } catch (...) {
+    if (r.Destroyed()) fail(TShredStep::None, ERROR_SUCCESS);
   }
-  if (!keepFile) ObscureAndDelete(target);
-  const TShredOutcome outcome = failed ? soFailed : cancelled ? soCancelled : soCompleted;
-  FLastOverwriteOutcome = outcome;
-  return outcome;
+  if (!FInJob) progress->Hide();
+  // A survivor keeps its length: the passes covered the rest of its last cluster too.
+  if (!r.Destroyed() && !keepFile && !device && r.bytesOverwritten > 0 && originalSize >= 0) {
+    if (tk::UniqueKernelHandle h = OpenExclusive(path, false))
+      if (SeekTo(h.Get(), static_cast<uint64_t>(originalSize))) ::SetEndOfFile(h.Get());
+  }
+  // Only a file whose every pass went out loses its name; anything less stays as it was.
+  if (r.Destroyed() && !keepFile) {
+    DWORD error = ERROR_SUCCESS;
+    const TShredStep step = RemoveOverwrittenFile(target, error);
+    if (step == TShredStep::None)
+      r.removed = true;
+    else
+      fail(step, error);
+  } else if (!r.Destroyed() && !keepFile && target.original != INVALID_FILE_ATTRIBUTES) {
+    ::SetFileAttributesW(path.c_str(), target.original);
+  }
+  FLastOverwriteOutcome = r.outcome;
+  return r;
 }
 
 // --- Verification ---------------------------------------------------------------------------
@@ -362,30 +434,85 @@ TShredOutcome TShredder::ObscureAndDelete(const std::wstring& path) {
   return ObscureAndDelete(TTargetPath{path, path, INVALID_FILE_ATTRIBUTES});
 }
 
+TShredder::TObscuredName TShredder::ObscureName(const TTargetPath& target) {
+  // The new names are made from the short form; they are given in the folder the calls use.
+  std::wstring path = target.io;
+  const std::wstring folder = FolderPart(path);
+  TObscuredName result{path, ERROR_SUCCESS};
+  const std::wstring newName = RandomizeFileName(folder, NamePart(target.shown));
+  if (!newName.empty()) {
+    if (::MoveFileW(path.c_str(), (folder + newName).c_str()))
+      path = folder + newName;
+    else
+      result.error = ::GetLastError();
+  }
+  std::wstring shortTarget = path;
+  for (wchar_t letter = L'a'; letter <= L'z'; ++letter) {
+    const std::wstring candidate = folder + letter + L".";
+    if (!FileExistsNotDir(candidate)) {
+      shortTarget = candidate;
+      break;
+    }
+  }
+  const std::wstring longName = LongObscureNameIn(folder, FolderPart(target.shown));
+  result.path = path;
+  if (::MoveFileW(path.c_str(), longName.c_str()))
+    result.path = ::MoveFileW(longName.c_str(), shortTarget.c_str()) ? shortTarget : longName;
+  return result;
+}
+
+TShredStep TShredder::RemoveOverwrittenFile(const TTargetPath& target, DWORD& error) {
+  try {
+    const TObscuredName obscured = ObscureName(target);
+    if (tk::UniqueKernelHandle h = OpenExclusive(obscured.path, false)) {
+      if (SeekTo(h.Get(), 0)) ::SetEndOfFile(h.Get());
+      fsutil::SetFileTimesFromDosDateTime(h.Get(), kDos1980);
+    }
+    if (::DeleteFileW(obscured.path.c_str())) return TShredStep::None;
+    error = ::GetLastError();
+    // Its data is gone, but its name could not be: it goes back to the name the user knows.
+    if (obscured.path != target.io) ::MoveFileW(obscured.path.c_str(), target.io.c_str());
+    if (target.original != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(target.io.c_str(), target.original);
+    return TShredStep::Delete;
+  } catch (...) {
+    error = ERROR_NOT_ENOUGH_MEMORY;
+    return TShredStep::Delete;
+  }
+}
+
+TShredStep TShredder::RemoveEmptyFolder(const std::wstring& folder, DWORD& error) {
+  // RemoveDirectoryW takes only an empty folder: whatever is inside stays with it.
+  WIN32_FIND_DATAW data{};
+  {
+    tk::UniqueFindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (find) {
+      do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") {
+          error = ERROR_DIR_NOT_EMPTY;
+          return TShredStep::Contents;
+        }
+      } while (::FindNextFileW(find.Get(), &data));
+    }
+  }
+  const DWORD attr = ::GetFileAttributesW(folder.c_str());
+  if (attr != INVALID_FILE_ATTRIBUTES && (attr & kAttrRoHiddenSystem))
+    ::SetFileAttributesW(folder.c_str(), attr & ~kAttrRoHiddenSystem);
+  const TObscuredName obscured = ObscureName(TTargetPath{folder, folder, INVALID_FILE_ATTRIBUTES});
+  if (::RemoveDirectoryW(obscured.path.c_str())) return TShredStep::None;
+  error = ::GetLastError();
+  if (obscured.path != folder) ::MoveFileW(obscured.path.c_str(), folder.c_str());
+  if (attr != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(folder.c_str(), attr);
+  return TShredStep::Delete;
+}
+
+// Removes one of the engine's own items (a work folder and what it holds) under meaningless
+// names; what the user chose goes through RemoveOverwrittenFile and RemoveEmptyFolder instead.
 TShredOutcome TShredder::ObscureAndDelete(const TTargetPath& target) {
   try {
     const DWORD firstAttr = ::GetFileAttributesW(target.io.c_str());
-    if (IsLink(firstAttr)) return RemoveLink(target.io, firstAttr);
-
-    // The new names are made from the short form; they are given in the folder the calls use.
-    std::wstring path = target.io;
-    const std::wstring folder = FolderPart(path);
-    const std::wstring newName = RandomizeFileName(folder, NamePart(target.shown));
-    if (!newName.empty() && ::MoveFileW(path.c_str(), (folder + newName).c_str())) path = folder + newName;
-
-    std::wstring shortTarget = path;
-    for (wchar_t letter = L'a'; letter <= L'z'; ++letter) {
-      const std::wstring candidate = folder + letter + L".";
-      if (!FileExistsNotDir(candidate)) {
-        shortTarget = candidate;
-        break;
-      }
-    }
-    const std::wstring longName = LongObscureNameIn(folder, FolderPart(target.shown));
-    std::wstring finalName = path;
-    if (::MoveFileW(path.c_str(), longName.c_str()))
-      finalName = ::MoveFileW(longName.c_str(), shortTarget.c_str()) ? shortTarget : longName;
-
+    if (IsLink(firstAttr)) return RemoveLink(target.io, firstAttr).outcome;
+    const std::wstring finalName = ObscureName(target).path;
     const DWORD attr = ::GetFileAttributesW(finalName.c_str());
     if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) {
       TShredOutcome outcome = soCompleted;
@@ -414,14 +541,26 @@ TShredOutcome TShredder::ObscureAndDelete(const TTargetPath& target) {
 
 // --- DestroyDirTree -------------------------------------------------------------------------
 
-TShredOutcome TShredder::DestroyDirTree(const std::wstring& path, bool silent) {
-  TShredOutcome outcome = soCompleted;
+TShredResult TShredder::DestroyDirTree(const std::wstring& path, bool silent) {
+  TShredResult r;
+  r.kind = TShredKind::Folder;
+  r.path = path;
+  auto launch = [&](const std::wstring& folder) {
+    const DWORD error =
+        LaunchExternal(FormatExternalCommand(FExternalFolderCommand, fsutil::ShortPathOf(folder)), kShowMinimized);
+    if (error && r.outcome != soCancelled) {
+      r.outcome = soFailed;
+      r.step = TShredStep::Start;
+      r.error = error;
+    }
+  };
   if (!FUseBuiltInShredder && !FExternalShredsFilesFirst && !FExternalFolderCommand.empty()) {
-    LaunchExternal(FormatExternalCommand(FExternalFolderCommand, fsutil::ShortPathOf(path)), kShowMinimized);
-    return soCompleted;
+    launch(path);
+    return r;
   }
   {
     // Hidden and system folders belong to the tree too: their files are overwritten as well.
+    // A file that survives stays where it is, with its folders; the rest of the tree still goes.
     fsutil::TFileIterator files;
     files.SetIncludeHiddenDirs(true);
     files.SetDirectory(path);
@@ -430,8 +569,19 @@ TShredOutcome TShredder::DestroyDirTree(const std::wstring& path, bool silent) {
     files.SetOmitStartDirPrefix(false);
     files.Reset();
     for (std::wstring file = files.Next(); !file.empty(); file = files.Next()) {
-      outcome = DestroyFileOrDir(file, false, silent, false);
-      if (outcome != soCompleted) return outcome;
+      TShredResult inner = DestroyTarget(file, false, silent, false);
+      if (inner.Cancelled()) {
+        // The job stops here: the file in hand stays as it is, and so does everything not reached.
+        r.outcome = soCancelled;
+        r.step = TShredStep::Cancel;
+        r.survivors.push_back(std::move(inner));
+        return r;
+      }
+      if (inner.Destroyed()) {
+        ++(inner.kind == TShredKind::Link ? r.linksRemoved : r.filesDestroyed);
+      } else {
+        r.survivors.push_back(std::move(inner));
+      }
     }
   }
   fsutil::TDirIterator dirs;
@@ -440,11 +590,53 @@ TShredOutcome TShredder::DestroyDirTree(const std::wstring& path, bool silent) {
   dirs.SetReverseFormat(true);
   dirs.SetIncludeStartDir(true);
   dirs.Reset();
+  const std::wstring start = fsutil::StripTrailingBackslash(path);
+  auto holdsSurvivor = [&r](const std::wstring& folder) {
+    const std::wstring prefix = folder + L"\\";
+    for (const TShredResult& s : r.survivors)
+      if (s.path.size() > prefix.size() && _wcsnicmp(s.path.c_str(), prefix.c_str(), prefix.size()) == 0) return true;
+    return false;
+  };
+  bool startRemoved = false;
+  DWORD startError = ERROR_SUCCESS;
   for (std::wstring dir = dirs.Next(); !dir.empty(); dir = dirs.Next()) {
-    if (!FUseBuiltInShredder && !FExternalFolderCommand.empty())
-      LaunchExternal(FormatExternalCommand(FExternalFolderCommand, fsutil::ShortPathOf(dir)), kShowMinimized);
-    else
-      outcome = ObscureAndDelete(dir);
+    if (!FUseBuiltInShredder && !FExternalFolderCommand.empty()) {
+      launch(dir);
+      continue;
+    }
+    const bool isStart = _wcsicmp(fsutil::StripTrailingBackslash(dir).c_str(), start.c_str()) == 0;
+    const DWORD attr = ::GetFileAttributesW(dir.c_str());
+    if (IsLink(attr) && !isStart) {
+      TShredResult link = RemoveLink(dir, attr);
+      link.path = dir;
+      if (link.removed)
+        ++r.linksRemoved;
+      else
+        r.survivors.push_back(std::move(link));
+      continue;
+    }
+    // A folder that keeps a survivor stays with it: the survivor already says why.
+    if (holdsSurvivor(dir)) continue;
+    DWORD error = ERROR_SUCCESS;
+    const TShredStep step = RemoveEmptyFolder(dir, error);
+    if (step == TShredStep::None) {
+      ++r.foldersRemoved;
+      if (isStart) startRemoved = true;
+    } else if (isStart) {
+      startError = error;
+    } else {
+      TShredResult folder = FailedResult(TShredKind::Folder, TShredStep::Delete, error);
+      folder.path = dir;
+      r.survivors.push_back(std::move(folder));
+    }
   }
-  return outcome;
+  if (!FUseBuiltInShredder && !FExternalFolderCommand.empty()) return r;
+  if (startRemoved && r.survivors.empty()) {
+    r.removed = true;
+  } else if (r.outcome == soCompleted) {
+    r.outcome = soFailed;
+    r.step = r.survivors.empty() ? TShredStep::Delete : TShredStep::Contents;
+    r.error = r.survivors.empty() ? startError : ERROR_SUCCESS;
+  }
+  return r;
 }

@@ -1,17 +1,14 @@
 // Free space: filler files that take all of a drive's free space, overwritten and removed.
-#include "dialogs/MessageDialog.h"
 #include "engine/ShredErrors.h"
 #include "engine/ShredExternal.h"
 #include "engine/ShredRandom.h"
 #include "engine/Shredder.h"
 #include "fsutil/Text.h"
-#include "toolkit/Application.h"
 #include "toolkit/Handles.h"
 
 #include <algorithm>
 #include <cwctype>
 #include <memory>
-
 
 namespace {
 
@@ -21,6 +18,7 @@ constexpr int64_t kSmartFloor = 5242880;
 constexpr int64_t kRecordRoundRoom = 262144;
 // The smallest write a filler tries before it takes the volume as full: one sector.
 constexpr DWORD kSmallestFillerWrite = 512;
+constexpr uint32_t kWorkFolderNumbers = 10000;
 
 // Bytes available to the caller on the drive, or -1.
 int64_t FreeBytes(wchar_t letter) {
@@ -30,11 +28,87 @@ int64_t FreeBytes(wchar_t letter) {
   return static_cast<int64_t>(available.QuadPart);
 }
 
+// The errors with which a volume says it has no room left for this caller: the normal end of
+// a filler, not a failure.
+bool MeansVolumeFull(DWORD error) {
+  return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL || error == ERROR_NOT_ENOUGH_QUOTA;
+}
+
+void Fail(TShredResult& result, TShredStep step, DWORD error) {
+  result.outcome = soFailed;
+  result.step = step;
+  result.error = error;
+}
+
+// Takes the failure of one filler into the drive's result: the first failure is the reason.
+void TakeFailure(TShredResult& result, const TShredResult& part) {
+  if (!result.Destroyed() || part.Destroyed()) return;
+  Fail(result, part.step, part.error);
+  result.offset = part.offset;
+  result.passesDone = part.passesDone;
+}
+
+// The drive's progress as the overwrite of one filler sees it: it may ask whether to stop,
+// but its titles and byte counts stay its own, or the drive's bar would jump about.
+class TFillerProgress : public TShredProgress {
+ public:
+  explicit TFillerProgress(TShredProgress& drive) : FDrive(drive) {}
+  void SetTitle(const std::wstring&) override {}
+  void SetStatusText(const std::wstring&) override {}
+  void SetTotal(int64_t total) override { FTotal = total, FDone = 0; }
+  int64_t Total() const override { return FTotal; }
+  void SetDone(int64_t done) override { FDone = done; }
+  int64_t Done() const override { return FDone; }
+  bool CancelRequested() const override { return FDrive.CancelRequested(); }
+
+ private:
+  TShredProgress& FDrive;
+  int64_t FTotal = 0, FDone = 0;
+};
+
+// A work folder this run has just made, live while its marker is held.
+struct TWorkFolder {
+  std::wstring path;
+  tk::UniqueKernelHandle marker;
+};
+
+// Makes a new work folder in the drive's root. A name that exists already is someone else's
+// (or another run's) and is passed over: never used, never emptied. ERROR_SUCCESS or the error.
+DWORD CreateWorkFolder(wchar_t letter, TWorkFolder& work) {
+  const uint32_t first = shredrandom::Draw(kWorkFolderNumbers);
+  for (uint32_t i = 0; i < kWorkFolderNumbers; ++i) {
+    const std::wstring path = std::wstring(1, letter) + L":\\~Tamberlock" +
+                              std::to_wstring((first + i) % kWorkFolderNumbers) + L".tmp";
+    if (!::CreateDirectoryW(path.c_str(), nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_ALREADY_EXISTS) continue;
+      return error;
+    }
+    // Held without sharing for the whole run: the start-up cleanup of any process finds it in
+    // use and leaves the folder alone. When the run ends, however it ends, the handle and the
+    // marker go, and a crash leaves a folder that the next cleanup removes.
+    tk::UniqueKernelHandle marker(::CreateFileW(TShredder::LiveMarkerPath(path).c_str(), GENERIC_WRITE | DELETE, 0,
+                                                nullptr, CREATE_NEW,
+                                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!marker) {
+      const DWORD error = ::GetLastError();
+      ::RemoveDirectoryW(path.c_str());  // made a moment ago, and only if still empty
+      return error;
+    }
+    work.path = path;
+    work.marker = std::move(marker);
+    return ERROR_SUCCESS;
+  }
+  return ERROR_ALREADY_EXISTS;
+}
+
 }  // namespace
 
 std::wstring TShredder::FillerFileName(const std::wstring& folder, int k) {
   return folder + L"\\~Tamberlocktmp." + std::to_wstring(k);
 }
+
+std::wstring TShredder::LiveMarkerPath(const std::wstring& workFolder) { return workFolder + L"\\~Tamberlock.live"; }
 
 int64_t TShredder::FillerSizeForFreeSpace(int64_t freeBytes) const {
   if (!FSmartFillerFileSize) return FFillerFileSize;
@@ -42,14 +116,38 @@ int64_t TShredder::FillerSizeForFreeSpace(int64_t freeBytes) const {
   return std::min<int64_t>(smart, FFillerFileSize);
 }
 
-TShredOutcome TShredder::WriteFillerFile(const std::wstring& fileName, const TFillerBlock& zeroBlock,
-                                         int64_t size, TShredProgress* progress, bool append) {
+std::wstring TShredder::FileSystemName(wchar_t letter) const {
+  if (FFileSystemNameSource) return FFileSystemNameSource(letter);
+  const std::wstring root = std::wstring(1, letter) + L":\\";
+  wchar_t name[MAX_PATH + 1] = {};
+  if (!::GetVolumeInformationW(root.c_str(), nullptr, 0, nullptr, nullptr, nullptr, name, MAX_PATH + 1)) return {};
+  return name;
+}
+
+bool TShredder::WipesFileRecordsOn(const std::wstring& fileSystem) const {
+  if (_wcsicmp(fileSystem.c_str(), L"NTFS") == 0) return FWipeFileRecordsOnNtfs;
+  // FAT (12 and 16), FAT32 and exFAT.
+  if (_wcsnicmp(fileSystem.c_str(), L"FAT", 3) == 0 || _wcsicmp(fileSystem.c_str(), L"exFAT") == 0)
+    return FWipeFileRecordsOnFat;
+  return true;
+}
+
+TShredResult TShredder::WriteFillerFile(const std::wstring& fileName, const TFillerBlock& zeroBlock, int64_t size,
+                                        TShredProgress* progress, bool append) {
+  TShredResult r;
+  r.path = fileName;
   tk::UniqueKernelHandle h(::CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                          append ? OPEN_EXISTING : CREATE_ALWAYS,
                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
-  if (!h) return soFailed;
-  LARGE_INTEGER none{};
-  if (append && !::SetFilePointerEx(h.Get(), none, nullptr, FILE_END)) return soFailed;
+  if (!h) {
+    Fail(r, TShredStep::Create, ::GetLastError());
+    return r;
+  }
+  LARGE_INTEGER none{}, end{};
+  if (append && !::SetFilePointerEx(h.Get(), none, &end, FILE_END)) {
+    Fail(r, TShredStep::Write, ::GetLastError());
+    return r;
+  }
   const auto& zeros = zeroBlock.zeros;
   int64_t written = 0;
   DWORD last = 1;
@@ -57,7 +155,15 @@ TShredOutcome TShredder::WriteFillerFile(const std::wstring& fileName, const TFi
   while (written < size && last > 0) {
     const DWORD chunk = static_cast<DWORD>(std::min<int64_t>(size - written, static_cast<int64_t>(blockSize)));
     last = 0;
-    ::WriteFile(h.Get(), zeros.data(), chunk, &last, nullptr);
+    if (!::WriteFile(h.Get(), zeros.data(), chunk, &last, nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (!MeansVolumeFull(error)) {
+        Fail(r, TShredStep::Write, error);
+        r.offset = end.QuadPart + written;
+        break;
+      }
+      last = 0;
+    }
     // A volume that refuses a block may still take a smaller one: the filler ends only when
     // not even the smallest write takes anything (the volume is full).
     if (last == 0 && blockSize > kSmallestFillerWrite) {
@@ -66,17 +172,29 @@ TShredOutcome TShredder::WriteFillerFile(const std::wstring& fileName, const TFi
       continue;
     }
     written += last;
-    PumpMessages();
-    if (progress && progress->CancelRequested()) throw EShredCancelled();
-    if (EventCancelled()) throw EShredCancelled();
+    r.bytesOverwritten = written;
+    CheckCancel(progress, nullptr);
   }
-  ::FlushFileBuffers(h.Get());  // the fillers must really take the space on the disk
-  return soCompleted;
+  // The fillers must really take the space on the disk: data that never left the cache
+  // overwrote nothing.
+  if (r.Destroyed() && !(FFillerFlush ? FFillerFlush(h.Get()) : ::FlushFileBuffers(h.Get())))
+    Fail(r, TShredStep::Flush, ::GetLastError());
+  return r;
 }
 
-TShredOutcome TShredder::RunFreeSpaceFillers(const std::wstring& workFolder, int64_t free,
-                                             const TFillerBlock& zero, TShredProgress* progress,
-                                             bool& failed) {
+bool TShredder::OverwriteFiller(const std::wstring& name, TShredResult& result) {
+  if (TotalPasses() <= 1) return true;
+  TTargetPath target;
+  target.shown = target.io = name;
+  const TShredResult filler = OverwriteTarget(target, false, true, nullptr, true, 2);
+  result.bytesOverwritten += filler.bytesOverwritten;
+  if (filler.Cancelled()) throw EShredCancelled();
+  TakeFailure(result, filler);
+  return filler.Destroyed();
+}
+
+bool TShredder::RunFreeSpaceFillers(const std::wstring& workFolder, int64_t free, const TFillerBlock& zero,
+                                    TShredProgress& progress, TShredResult& result) {
   // Fillers end on a cluster's end: the tail of a last cluster must get every pass too.
   const int64_t cluster = QueryClusterSize(workFolder);
   const int64_t fileSize = (FillerSizeForFreeSpace(free) + cluster - 1) / cluster * cluster;
@@ -84,58 +202,42 @@ TShredOutcome TShredder::RunFreeSpaceFillers(const std::wstring& workFolder, int
   // in place. Every free cluster still gets every pass, and is written once less.
   const int32_t passes = TotalPasses();
   TFillerBlock firstPass;
-  auto create = [&](const std::wstring& name, int64_t size, bool append) {
+  auto create = [&](const std::wstring& name, int64_t size) {
     firstPass.zeros.assign(zero.zeros.size(), 0);
-    if (passes >= 1 && !FillPassBlock(1, firstPass.zeros)) return soFailed;
-    const TShredOutcome r = WriteFillerFile(name, firstPass, size, progress, append);
-    if (r == soCompleted && passes >= 1 && FOnStartingFileOverwritePass)
-      FOnStartingFileOverwritePass(this, name, 1, passes);
-    return r;
-  };
-  auto overwrite = [&](const std::wstring& name) {
-    if (passes <= 1) return;
-    const TShredOutcome r = OverwriteTarget(name, false, true, progress, true, 2);
-    if (r == soCancelled) throw EShredCancelled();
-    if (r == soFailed) failed = true;
+    if (passes >= 1 && !FillPassBlock(1, firstPass.zeros)) {
+      Fail(result, TShredStep::PassData, ERROR_SUCCESS);
+      return false;
+    }
+    const TShredResult filler = WriteFillerFile(name, firstPass, size, &progress);
+    result.bytesOverwritten += filler.bytesOverwritten;
+    TakeFailure(result, filler);
+    if (!filler.Destroyed()) return false;
+    if (passes >= 1 && FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, name, 1, passes);
+    CheckCancel(&progress, nullptr);
+    return true;
   };
   int n = 0;
   while (free > fileSize) {
     const std::wstring name = FillerFileName(workFolder, ++n);
-    if (create(name, fileSize, false) == soFailed) {
-      failed = true;
-      break;
-    }
-    if (EventCancelled()) throw EShredCancelled();
-    overwrite(name);
-    if (failed) break;
-    if (EventCancelled()) throw EShredCancelled();
+    if (!create(name, fileSize) || !OverwriteFiller(name, result)) return false;
+    CheckCancel(&progress, nullptr);
     free = FreeBytes(workFolder[0]);
-    progress->SetDone(progress->Total() - free);
-    tk::Application().ProcessMessages();
-    if (progress->CancelRequested()) throw EShredCancelled();
-    if (EventCancelled()) throw EShredCancelled();
+    progress.SetDone(progress.Total() - free);
   }
-  if (!failed) {
-    // The last filler takes all the space that is left: it grows until the volume refuses
-    // more, since space the caller is not shown (reserved blocks, quotas) may hold old data too.
-    const std::wstring name = FillerFileName(workFolder, n + 1);
-    if (create(name, INT64_MAX, false) == soFailed) failed = true;
-    if (EventCancelled()) throw EShredCancelled();
-    if (!failed) {
-      overwrite(name);
-      if (EventCancelled()) throw EShredCancelled();
-    }
-  }
-  if (!failed)
-    failed = WipeAllFreeFileRecords(workFolder, FillerFileName(workFolder, n + 1), zero, firstPass, progress) == soFailed;
-  return failed ? soFailed : soCompleted;
+  // The last filler takes all the space that is left: it grows until the volume refuses
+  // more, since space the caller is not shown (reserved blocks, quotas) may hold old data too.
+  const std::wstring last = FillerFileName(workFolder, n + 1);
+  if (!create(last, INT64_MAX) || !OverwriteFiller(last, result)) return false;
+  CheckCancel(&progress, nullptr);
+  if (!WipesFileRecordsOn(FileSystemName(workFolder[0]))) return true;
+  return WipeAllFreeFileRecords(workFolder, last, zero, firstPass, progress, result);
 }
 
-TShredOutcome TShredder::WipeAllFreeFileRecords(const std::wstring& workFolder, const std::wstring& lastFiller,
-                                                const TFillerBlock& zero, const TFillerBlock& firstPass,
-                                                TShredProgress* progress) {
+bool TShredder::WipeAllFreeFileRecords(const std::wstring& workFolder, const std::wstring& lastFiller,
+                                       const TFillerBlock& zero, const TFillerBlock& firstPass,
+                                       TShredProgress& progress, TShredResult& result) {
   // With every cluster taken, what is left free are the file system's own records.
-  if (WipeFreeFileRecords(workFolder, 1, zero, progress) == soFailed) return soFailed;
+  if (!WipeFreeFileRecords(workFolder, 1, zero, progress, result)) return false;
   // Some file systems hand out their last free records only with room to grow their table:
   // a second round gets that room from the last filler, which then takes back what is left.
   // The room held the filler's own data, never anything older.
@@ -143,63 +245,103 @@ TShredOutcome TShredder::WipeAllFreeFileRecords(const std::wstring& workFolder, 
     tk::UniqueKernelHandle h(::CreateFileW(lastFiller.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                            FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
-    if (!h || !::GetFileSizeEx(h.Get(), &size)) return soCompleted;
+    if (!h || !::GetFileSizeEx(h.Get(), &size)) return true;
     LARGE_INTEGER end{};
     end.QuadPart = std::max<LONGLONG>(0, size.QuadPart - kRecordRoundRoom);
-    if (!::SetFilePointerEx(h.Get(), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(h.Get())) return soCompleted;
+    if (!::SetFilePointerEx(h.Get(), end, nullptr, FILE_BEGIN) || !::SetEndOfFile(h.Get())) return true;
   }
-  if (WipeFreeFileRecords(workFolder, 2, zero, progress) == soFailed) return soFailed;
+  if (!WipeFreeFileRecords(workFolder, 2, zero, progress, result)) return false;
   // What the filler takes back gets the first pass as it grows, the rest in place.
   const int32_t passes = TotalPasses();
-  if (WriteFillerFile(lastFiller, passes >= 1 ? firstPass : zero, INT64_MAX, progress, true) == soFailed)
-    return soFailed;
+  const TShredResult grown = WriteFillerFile(lastFiller, passes >= 1 ? firstPass : zero, INT64_MAX, &progress, true);
+  result.bytesOverwritten += grown.bytesOverwritten;
+  TakeFailure(result, grown);
+  if (!grown.Destroyed()) return false;
   if (passes >= 1 && FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, lastFiller, 1, passes);
-  if (EventCancelled()) throw EShredCancelled();
-  if (passes <= 1) return soCompleted;
-  const TShredOutcome r = OverwriteTarget(lastFiller, false, true, progress, true, 2);
-  if (r == soCancelled) throw EShredCancelled();
-  return r;
+  CheckCancel(&progress, nullptr);
+  return OverwriteFiller(lastFiller, result);
 }
 
 TShredOutcome TShredder::OverwriteDriveFreeSpace(const std::wstring& drive, bool silent) {
+  return WipeDriveFreeSpace(drive, silent).outcome;
+}
+
+TShredResult TShredder::WipeDriveFreeSpace(const std::wstring& drive, bool silent) {
+  TShredResult result;
+  result.kind = TShredKind::Drive;
+  result.path = drive;
   // No drive, no run: never guess at a volume.
-  if (drive.empty() || !std::iswalpha(drive[0])) return soFailed;
-  bool failed = false;
-  bool cancelled = false;
-  if (!FUseBuiltInFreeSpaceWipe) {
-    if (LaunchExternal(FormatExternalCommand(FExternalFreeSpaceCommand, drive), kShowRestore) < 32) {
-      failed = true;
-      dialogs::ShowMessageDialog(fsutil::TranslateText(L"Error running external (3rd party) free space shredder"),
-                             dialogs::mtError, dialogs::Buttons({dialogs::mbOK}), 0);
-    }
-  } else {
-    auto progress = OperationProgress();
-    auto zero = std::make_unique<TFillerBlock>();
-    zero->zeros.assign(static_cast<size_t>(std::max(FFillerBlockSize, 1)), 0);
-    const wchar_t letter = static_cast<wchar_t>(std::towupper(drive[0]));
-    const std::wstring workFolder =
-        std::wstring(1, letter) + L":\\~Tamberlock" + std::to_wstring(shredrandom::Draw(10000)) + L".tmp";
-    ::CreateDirectoryW(workFolder.c_str(), nullptr);
-    const int64_t free = FreeBytes(letter);
-    progress->SetTitle(fsutil::SubstituteParams(fsutil::TranslateText(L"Tamberlock free space on drive %1:"), {letter}));
-    progress->SetTotal(free);
-    const tk::TCursor savedCursor = tk::Application().ScreenCursor();
-    if (!silent) {
-      tk::Application().SetScreenCursor(tk::crAppStart);
-      progress->Show();
-    }
-    try {
-      RunFreeSpaceFillers(workFolder, free, *zero, progress.get(), failed);
-    } catch (...) {
-      cancelled = true;
-    }
-    // The fillers go first: the rest of the removal renames every entry through long names,
-    // and a full volume may refuse to store them.
-    for (int k = 1; ::GetFileAttributesW(FillerFileName(workFolder, k).c_str()) != INVALID_FILE_ATTRIBUTES; ++k)
-      ObscureAndDelete(FillerFileName(workFolder, k));
-    // A work folder that stays keeps the drive full: that is no success.
-    if (ObscureAndDelete(workFolder) != soCompleted) failed = true;
-    if (!silent) tk::Application().SetScreenCursor(savedCursor);
+  if (drive.empty() || !std::iswalpha(drive[0])) {
+    Fail(result, TShredStep::Find, ERROR_INVALID_DRIVE);
+    return result;
   }
-  return failed ? soFailed : cancelled ? soCancelled : soCompleted;
+  const wchar_t letter = static_cast<wchar_t>(std::towupper(drive[0]));
+  result.path = std::wstring(1, letter) + L":";
+  TFixedSettings fixed{*this};
+  result.passesTotal = TotalPasses();
+  if (!FUseBuiltInFreeSpaceWipe) {
+    // Started, not awaited: what the program then does is its own to report.
+    const DWORD error = LaunchExternal(FormatExternalCommand(FExternalFreeSpaceCommand, drive), kShowRestore);
+    if (error != ERROR_SUCCESS) Fail(result, TShredStep::Start, error);
+    return result;
+  }
+
+  TWorkFolder work;
+  if (const DWORD error = CreateWorkFolder(letter, work)) {
+    Fail(result, TShredStep::Create, error);
+    return result;
+  }
+  // The drive's progress is the caller's; the overwrites of single fillers see it only to ask
+  // whether to stop.
+  TSilentProgress silentProgress;
+  TShredProgress& progress = FProgress ? *FProgress : silentProgress;
+  TFillerProgress fillerProgress(progress);
+  struct RestoreProgress {
+    TShredder& engine;
+    TShredProgress* saved;
+    ~RestoreProgress() { engine.FProgress = saved; }
+  } restore{*this, FProgress};
+  FProgress = &fillerProgress;
+
+  auto zero = std::make_unique<TFillerBlock>();
+  zero->zeros.assign(static_cast<size_t>(std::max(FFillerBlockSize, 1)), 0);
+  const int64_t free = FreeBytes(letter);
+  progress.SetTitle(fsutil::SubstituteParams(fsutil::TranslateText(L"Tamberlock free space on drive %1:"), {letter}));
+  progress.SetTotal(free);
+  if (!silent) progress.Show();
+  try {
+    if (RunFreeSpaceFillers(work.path, free, *zero, progress, result)) result.passesDone = result.passesTotal;
+  } catch (const EShredCancelled&) {
+    if (result.Destroyed()) {
+      result.outcome = soCancelled;
+      result.step = TShredStep::Cancel;
+    }
+  } catch (...) {
+    if (result.Destroyed()) Fail(result, TShredStep::None, ERROR_SUCCESS);
+  }
+  progress.Hide();
+
+  // The fillers go first: the rest of the removal renames every entry through long names,
+  // and a full volume may refuse to store them. The folder stays marked as live until only
+  // the empty folder is left.
+  for (int k = 1; ::GetFileAttributesW(FillerFileName(work.path, k).c_str()) != INVALID_FILE_ATTRIBUTES; ++k)
+    ObscureAndDelete(FillerFileName(work.path, k));
+  for (int round : {1, 2})
+    if (::GetFileAttributesW(RecordFolderName(work.path, round).c_str()) != INVALID_FILE_ATTRIBUTES)
+      ObscureAndDelete(RecordFolderName(work.path, round));
+  work.marker.Reset();
+  // A work folder that stays keeps the drive full: that is no success. (Once unmarked, the
+  // empty folder may have gone already to another process's start-up cleanup.)
+  const bool stillThere = ::GetFileAttributesW(work.path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const TShredOutcome removal = stillThere ? ObscureAndDelete(work.path) : soCompleted;
+  const DWORD removalError = ::GetLastError();
+  if (removal != soCompleted) {
+    TShredResult folder;
+    folder.path = work.path;
+    folder.kind = TShredKind::Folder;
+    Fail(folder, TShredStep::Delete, removalError);
+    result.survivors.push_back(folder);
+    if (result.outcome != soFailed) Fail(result, TShredStep::Delete, folder.error);
+  }
+  return result;
 }

@@ -30,6 +30,9 @@ bool StartsWith(const std::wstring& s, const std::wstring& prefix) {
 bool IsWipeFileName(const std::wstring& name, bool inRecordTree) {
   static const std::wstring filler = L"~Tamberlocktmp.";
   if (StartsWith(name, filler) && AllDigits(name, filler.size(), name.size())) return true;
+  // The marker of a run that lost its power while it held it.
+  static const std::wstring marker = TShredder::LiveMarkerPath(L"").substr(1);
+  if (!inRecordTree && _wcsicmp(name.c_str(), marker.c_str()) == 0) return true;
   if (inRecordTree && name.size() > 1 && name[0] == L'~' && AllDigits(name, 1, name.size())) return true;
   const size_t dot = name.rfind(L'.');
   const std::wstring stem = dot == std::wstring::npos ? name : name.substr(0, dot);
@@ -65,6 +68,18 @@ bool HoldsOnlyWipeFiles(const std::wstring& folder, bool inRecordTree, int depth
   return true;
 }
 
+// True while a running wipe, of this process or another, holds the folder's marker: its
+// handle shares nothing, so any open of ours fails. Anything but "not there" counts as held:
+// a live wipe's folder must never be taken for a leftover.
+bool HeldByRunningWipe(const std::wstring& folder) {
+  tk::UniqueKernelHandle h(::CreateFileW(TShredder::LiveMarkerPath(folder).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (h) return false;
+  const DWORD error = ::GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace
 
 bool TShredder::IsWorkFolderName(const std::wstring& name) {
@@ -92,7 +107,9 @@ TLeftoverReport TShredder::RemoveInterruptedWipeFolders(const std::vector<std::w
       } while (::FindNextFileW(find.Get(), &data));
     }
     for (const std::wstring& folder : found) {
-      if (HoldsOnlyWipeFiles(folder, false, 0) && ObscureAndDelete(folder) == soCompleted)
+      if (HeldByRunningWipe(folder))
+        report.inUse.push_back(folder);
+      else if (HoldsOnlyWipeFiles(folder, false, 0) && ObscureAndDelete(folder) == soCompleted)
         report.removed.push_back(folder);
       else
         report.leftAlone.push_back(folder);

@@ -7,10 +7,6 @@
 #include <memory>
 #include <string>
 
-namespace dialogs {
-class TProgressDialog;
-}
-
 class TShredProgress {
  public:
   virtual ~TShredProgress() = default;
@@ -31,34 +27,6 @@ class TShredProgress {
   // Operations follow one another quickly (the entries of a job): a window may update its
   // title less often than it is set.
   virtual void SetInJob(bool) {}
-};
-
-// The progress window, kept between operations (a window costs more than a small file).
-class TDialogProgress : public TShredProgress {
- public:
-  TDialogProgress();
-  ~TDialogProgress() override;
-  void SetTitle(const std::wstring& title) override;
-  void SetStatusText(const std::wstring& text) override;
-  void SetTotal(int64_t total) override;
-  int64_t Total() const override;
-  void SetDone(int64_t done) override;
-  int64_t Done() const override;
-  bool CancelRequested() const override;
-  void Show() override;
-  void Hide() override;
-  void Reset() override;
-  void SetInJob(bool inJob) override { FInJob = inJob; }
-  dialogs::TProgressDialog& Dialog() { return *FDialog; }
-
- private:
-  void ShowTitleWhenDue(bool now);
-  static constexpr unsigned long long kTitleIntervalMs = 250;
-  std::unique_ptr<dialogs::TProgressDialog> FDialog;
-  std::wstring FPendingTitle;
-  bool FTitlePending = false;
-  bool FInJob = false;
-  unsigned long long FTitleShownAt = 0;
 };
 
 // A silent operation's progress: it counts and never asks to stop. No window at all.

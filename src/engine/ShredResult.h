@@ -16,6 +16,7 @@ enum class TShredStep : uint8_t {
   Find,      // the target is not there
   Open,      // it could not be opened for overwriting
   Size,      // its size could not be read
+  Segment,   // the part to overwrite lies past its end
   PassData,  // the pass data could not be made
   Write,     // a write of a pass failed (at `offset`)
   Flush,     // a pass could not be flushed to the disk

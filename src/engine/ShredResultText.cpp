@@ -59,6 +59,7 @@ std::wstring DescribeShredResult(const TShredResult& r) {
       return words.empty() ? L"it could not be opened" : words;
     }
     case TShredStep::Size: return WithError(L"its size could not be read", r.error);
+    case TShredStep::Segment: return L"the part to overwrite lies past its end";
     case TShredStep::PassData: return L"the pass data could not be made";
     case TShredStep::Write:
       return WithError(L"write failed at " + fsutil::FormatBytes(std::max<int64_t>(r.offset, 0)) + L" in pass " +

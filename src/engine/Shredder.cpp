@@ -2,7 +2,6 @@
 #include "engine/Shredder.h"
 
 #include "engine/PassData.h"
-#include "toolkit/Application.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -11,32 +10,24 @@ TShredder::TShredder(tk::TComponent* AOwner) : tk::TComponent(AOwner) {}
 
 TShredder::~TShredder() = default;
 
-std::unique_ptr<TShredProgress> TShredder::TakeProgress() {
-  if (FProgress) return std::make_unique<TForwardedProgress>(*FProgress);
-  if (!FIdleProgress) {
-    auto progress = std::make_unique<TDialogProgress>();
-    progress->SetInJob(FInJob);
-    return progress;
-  }
-  auto progress = std::move(FIdleProgress);
-  progress->Reset();
-  progress->SetInJob(FInJob);
-  return progress;
-}
-
-void TShredder::KeepProgress(std::unique_ptr<TShredProgress> progress) {
-  // Within a job the window waits on screen for the next entry.
-  const bool keep = !FIdleProgress && dynamic_cast<TDialogProgress*>(progress.get());
-  if (!keep || !FInJob) progress->Hide();
-  if (keep) FIdleProgress = std::move(progress);
+TShredProgress* TShredder::OverwriteProgress(bool silent) {
+  // Silent or not, the caller's progress hears of it (a console line counts the bytes); only
+  // a window's showing depends on it.
+  (void)silent;
+  return FProgress ? FProgress : &FSilentProgress;
 }
 
 void TShredder::HideProgressWindow() {
-  if (FIdleProgress) FIdleProgress->Hide();
+  if (FProgress) FProgress->Hide();
 }
 
 void TShredder::BeginJob() {
   FInJob = true;
+  if (FFixDepth++ == 0) FActive = TShredSettings{FMethod, FPasses, FVerify};
+  if (FProgress) {
+    FProgress->Reset();  // a cancel from an earlier job does not stop this one
+    FProgress->SetInJob(true);
+  }
   FJobClusterSizes.clear();
   FShortFolders.clear();
   DeferIndexScrubs();
@@ -44,6 +35,8 @@ void TShredder::BeginJob() {
 
 void TShredder::EndJob() {
   FInJob = false;
+  --FFixDepth;
+  if (FProgress) FProgress->SetInJob(false);
   FJobClusterSizes.clear();
   FShortFolders.clear();
   HideProgressWindow();
@@ -77,7 +70,7 @@ bool TShredder::PreparePassBlock(int32_t passNumber, TPassBlock& block) {
     block.bytes.resize(size);
     block.filledWith = -1;
   }
-  const int byte = FOnOverwriteDataRequest ? -1 : PassFillByte(FMethod, passNumber);
+  const int byte = FOnOverwriteDataRequest ? -1 : PassFillByte(ActiveSettings().method, passNumber);
   if (byte >= 0 && byte == block.filledWith) return true;
   block.filledWith = -1;
   if (!FillPassBlock(passNumber, block.bytes)) return false;
@@ -86,21 +79,18 @@ bool TShredder::PreparePassBlock(int32_t passNumber, TPassBlock& block) {
 }
 
 void TShredder::PumpMessages() {
-  constexpr ULONGLONG kPumpIntervalMs = 15;
-  const ULONGLONG tick = ::GetTickCount64();
-  if (FLastPump != 0 && tick - FLastPump < kPumpIntervalMs) return;
-  FLastPump = tick;
-  tk::Application().ProcessMessages();
+  if (FProgress) (void)FProgress->CancelRequested();
 }
 
 std::unique_ptr<TShredProgress> TShredder::OperationProgress() {
   if (FProgress) return std::make_unique<TForwardedProgress>(*FProgress);
-  return std::make_unique<TDialogProgress>();
+  return std::make_unique<TSilentProgress>();
 }
 
 int32_t TShredder::TotalPasses() const {
-  const int fixed = MethodPassTableValue(FMethod);
-  return fixed < 0 ? FPasses : fixed;
+  const TShredSettings active = ActiveSettings();
+  const int fixed = MethodPassTableValue(active.method);
+  return fixed < 0 ? active.passes : fixed;
 }
 
 std::wstring TShredder::CurrentRcmpText() const {
@@ -120,8 +110,8 @@ bool TShredder::FillPassBlock(int32_t passNumber, TShredBlock& block) {
     // The caller writes up to the length it asked for; a shorter block cannot supply it.
     return generatedOK && block.size() >= required;
   }
-  const std::wstring rcmpText =
-      NeedsRcmpText(FMethod, passNumber) ? CurrentRcmpText() : std::wstring();
-  FillBuiltInPassData(FMethod, passNumber, block, rcmpText);
+  const TShredMethod method = ActiveSettings().method;
+  const std::wstring rcmpText = NeedsRcmpText(method, passNumber) ? CurrentRcmpText() : std::wstring();
+  FillBuiltInPassData(method, passNumber, block, rcmpText);
   return true;
 }

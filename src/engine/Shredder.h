@@ -21,6 +21,7 @@
 struct TLeftoverReport {
   std::vector<std::wstring> removed;    // work folders removed
   std::vector<std::wstring> leftAlone;  // folders by that name that hold something else
+  std::vector<std::wstring> inUse;      // work folders of wipes still running (any process)
 };
 
 class TShredder : public tk::TComponent {
@@ -74,9 +75,11 @@ class TShredder : public tk::TComponent {
   const TCheckForUserCancel& OnCheckForUserCancel() const { return FOnCheckForUserCancel; }
   void SetOnCheckForUserCancel(TCheckForUserCancel h) { FOnCheckForUserCancel = std::move(h); }
 
-  // Where progress goes and where cancel requests come from; without one, each operation has
-  // a progress window (hidden when silent). The caller keeps it alive while it is set.
+  // Where progress goes and where cancel requests come from (a progress window, a console
+  // line); without one the engine works silently and is never asked to stop. The caller keeps
+  // it alive while it is set. The engine itself never shows a window.
   void SetProgress(TShredProgress* progress) { FProgress = progress; }
+  TShredProgress* Progress() const { return FProgress; }
   // Reads the last pass back after writing it and compares; a difference fails the target.
   bool Verify() const { return FVerify; }
   void SetVerify(bool v) { FVerify = v; }
@@ -122,15 +125,46 @@ class TShredder : public tk::TComponent {
   void ScrubFolderIndex(const std::wstring& folder);
   // Fills the drive's free space with filler files, overwrites and removes them, then fills
   // the free file records with small files and removes those too.
+  // The work folder is always one the run has just made, marked as live while it runs. The
+  // result (kind Drive) names a failed step: Create, Write, Flush, Limit, Cancel or Start.
+  TShredResult WipeDriveFreeSpace(const std::wstring& drive, bool silent);
+  // WipeDriveFreeSpace's outcome alone.
   TShredOutcome OverwriteDriveFreeSpace(const std::wstring& drive, bool silent);
+  // The round of free file records runs on NTFS only with WipeFileRecordsOnNtfs, on FAT and
+  // exFAT only with WipeFileRecordsOnFat, and on every other file system.
+  bool WipeFileRecordsOnNtfs() const { return FWipeFileRecordsOnNtfs; }
+  void SetWipeFileRecordsOnNtfs(bool v) { FWipeFileRecordsOnNtfs = v; }
+  bool WipeFileRecordsOnFat() const { return FWipeFileRecordsOnFat; }
+  void SetWipeFileRecordsOnFat(bool v) { FWipeFileRecordsOnFat = v; }
+  // Whether that round runs on a volume of the file system so named ("NTFS", "FAT32", "exFAT").
+  bool WipesFileRecordsOn(const std::wstring& fileSystem) const;
+  // The file system of a drive as GetVolumeInformationW names it (empty when unknown); tests
+  // stand in for it, since Wine names its drives after the host's file systems.
+  using TFileSystemNameSource = std::function<std::wstring(wchar_t letter)>;
+  void SetFileSystemNameSource(TFileSystemNameSource source) { FFileSystemNameSource = std::move(source); }
+  std::wstring FileSystemName(wchar_t letter) const;
+  // Entries the round of free file records makes at most; a round that reaches it fails the
+  // wipe (step Limit): records beyond it were not reached.
+  int32_t FileRecordLimit() const { return FFileRecordLimit; }
+  void SetFileRecordLimit(int32_t v) { FFileRecordLimit = v; }
+  // Brings a filler's data to the disk: FlushFileBuffers, unless a test stands in for it.
+  using TFlushFunction = std::function<BOOL(HANDLE)>;
+  void SetFillerFlush(TFlushFunction flush) { FFillerFlush = std::move(flush); }
+  // The file a running wipe holds open, without sharing, in its work folder.
+  static std::wstring LiveMarkerPath(const std::wstring& workFolder);
   // Removes the work folders that unfinished free-space wipes left in the given drive roots
   // (such as C:), with the same obscuring removal. A folder by that name that holds anything
-  // but the wipe's own files is left alone and reported.
+  // but the wipe's own files is left alone and reported, and so is the folder of a wipe that
+  // still runs (its marker is held), in this process or another.
   TLeftoverReport RemoveInterruptedWipeFolders(const std::vector<std::wstring>& driveRoots);
   static bool IsWorkFolderName(const std::wstring& name);
-  // Overwrites the unused tail of the file's last cluster; length, time and attributes stay.
-  bool OverwriteFileSlack(const std::wstring& filename);
-  TShredOutcome OverwriteAllFileSlacks(char driveLetter, bool silent);
+  // Overwrites the unused tail of the file's last cluster; length, times (exactly) and
+  // attributes stay. A file that cannot be reached or opened is a survivor with its reason; a
+  // link is left alone (kind Link): it has no slack of its own.
+  TShredResult OverwriteFileSlack(const std::wstring& filename);
+  // The slack of every file on the drive, hidden and system folders included, links never
+  // followed. The survivors list each file whose slack could not be overwritten.
+  TShredResult OverwriteAllFileSlacks(char driveLetter, bool silent);
   // Overwrites a raw device such as \\.\X:; nothing is deleted.
   TShredOutcome DestroyDevice(const std::wstring& devicePath, bool segmentOnly, bool silent);
   // Overwrites the values of a key and everything below it, then deletes it. Keys must start
@@ -142,8 +176,10 @@ class TShredder : public tk::TComponent {
   // Passes before firstPass are taken as written already (a filler is created with pass 1).
   TShredOutcome OverwriteTarget(const std::wstring& path, bool segmentOnly, bool silent,
                                 TShredProgress* outerProgress, bool keepFile, int32_t firstPass = 1);
+  // Removes one of the engine's own items (a file, or a folder with everything in it) under
+  // meaningless names, without overwriting.
   TShredOutcome ObscureAndDelete(const std::wstring& path);
-  TShredOutcome DestroyDirTree(const std::wstring& path, bool silent);
+  TShredResult DestroyDirTree(const std::wstring& path, bool silent);
   // A random name of the same length (only the last dot survives), free in folder; empty when
   // five candidates in a row name existing files.
   std::wstring RandomizeFileName(const std::wstring& folder, const std::wstring& name);
@@ -157,11 +193,11 @@ class TShredder : public tk::TComponent {
   // The 249-character name a file passes through before deletion, cut to 259 characters of path.
   static std::wstring LongObscureName(const std::wstring& folder);
   // Writes a filler of `size` bytes (or until the volume refuses more), or with `append` adds
-  // to the end of an existing one.
-  TShredOutcome WriteFillerFile(const std::wstring& fileName, const TFillerBlock& zeroBlock,
+  // to the end of an existing one, and flushes it. The result's bytes are those written; a
+  // failure names its step (Create, Write, Flush). A cancel raises.
+  TShredResult WriteFillerFile(const std::wstring& fileName, const TFillerBlock& zeroBlock,
                                 int64_t size, TShredProgress* progress, bool append = false);
-  TShredOutcome OverwriteSlacksInTree(const std::wstring& root, TShredProgress* progress,
-                                      std::vector<std::wstring>& failures);
+  TShredResult OverwriteSlacksInTree(const std::wstring& root, TShredProgress* progress);
   static int CountFilesUnder(const std::wstring& root);
   static wchar_t DeviceDriveLetter(const std::wstring& devicePath);
 
@@ -169,6 +205,17 @@ class TShredder : public tk::TComponent {
 
   // Number of passes the current method writes; zero or less writes none.
   int32_t TotalPasses() const;
+
+  // The settings an operation runs with. They are fixed when a job or an operation starts:
+  // setting the method while one runs (from a window, say) changes only the next one.
+  struct TShredSettings {
+    TShredMethod method = smPseudorandom;
+    int32_t passes = 1;
+    bool verify = false;
+  };
+  TShredSettings ActiveSettings() const {
+    return FFixDepth > 0 ? FActive : TShredSettings{FMethod, FPasses, FVerify};
+  }
   // Fills the block (its length already set) with the data of one pass, from the hook when one
   // is set. False when the hook reports failure or leaves the block shorter than it was.
   bool FillPassBlock(int32_t passNumber, TShredBlock& block);
@@ -182,23 +229,50 @@ class TShredder : public tk::TComponent {
     // Its attributes when the caller has just read them (and cleared read-only, hidden and
     // system), else INVALID_FILE_ATTRIBUTES.
     DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    // The attributes it had before the engine touched them; a survivor gets them back.
+    DWORD original = INVALID_FILE_ATTRIBUTES;
+  };
+  // Holds the settings fixed from the outermost operation or job to its end.
+  class TFixedSettings {
+   public:
+    explicit TFixedSettings(TShredder& engine) : FEngine(engine) {
+      if (FEngine.FFixDepth == 0) FEngine.FActive = FEngine.ActiveSettings();
+      ++FEngine.FFixDepth;
+    }
+    ~TFixedSettings() { --FEngine.FFixDepth; }
+    TFixedSettings(const TFixedSettings&) = delete;
+    TFixedSettings& operator=(const TFixedSettings&) = delete;
+
+   private:
+    TShredder& FEngine;
+  };
+  // Where an item went on its way to removal, and the error of the first rename that failed.
+  struct TObscuredName {
+    std::wstring path;
+    DWORD error;
   };
   TTargetPath TargetPathOf(const std::wstring& path);
   // ShortPathOf, with the short form of each folder asked once per job or tree.
   std::wstring ShortFormOf(const std::wstring& path);
-  TShredOutcome OverwriteTarget(const TTargetPath& target, bool segmentOnly, bool silent,
-                                TShredProgress* outerProgress, bool keepFile, int32_t firstPass);
+  TShredResult OverwriteTarget(const TTargetPath& target, bool segmentOnly, bool silent,
+                               TShredProgress* outerProgress, bool keepFile, int32_t firstPass);
   TShredOutcome ObscureAndDelete(const TTargetPath& target);
+  // A random name, then the long name, then a one-letter name; as far as the renames go.
+  TObscuredName ObscureName(const TTargetPath& target);
+  // Renames, truncates, back-dates and deletes a file whose passes are all written. When the
+  // name cannot be removed, the file goes back to its own name. The failed step, or None.
+  TShredStep RemoveOverwrittenFile(const TTargetPath& target, DWORD& error);
+  // Removes a folder that is empty, under meaningless names; one that holds anything stays.
+  TShredStep RemoveEmptyFolder(const std::wstring& folder, DWORD& error);
   std::wstring CurrentRcmpText() const;
   // Raises the cancel exception when the dialog, the outer dialog or the event asks for it.
   void CheckCancel(TShredProgress* own, TShredProgress* outer);
   bool EventCancelled();
-  TShredOutcome RemoveLink(const std::wstring& path, DWORD attributes);
-  TShredOutcome DestroyEntry(const std::wstring& path, bool segmentOnly, bool silent, bool keepFile);
+  TShredResult RemoveLink(const std::wstring& path, DWORD attributes);
+  TShredResult DestroyEntry(const std::wstring& path, bool segmentOnly, bool silent, bool keepFile);
   void NoteRemovedName(const std::wstring& path);
-  // The progress window of an overwrite: the one kept from the last overwrite when there is one.
-  std::unique_ptr<TShredProgress> TakeProgress();
-  void KeepProgress(std::unique_ptr<TShredProgress> progress);
+  // The progress of an overwrite: the caller's, or a silent one.
+  TShredProgress* OverwriteProgress(bool silent);
   // The block the passes are written from, kept between overwrites (a small file would
   // otherwise pay more for a fresh megabyte than for its own writing), with the one byte it
   // holds throughout where that is known (-1 otherwise). An overwrite started while another
@@ -211,24 +285,27 @@ class TShredder : public tk::TComponent {
   void KeepPassBlock(TPassBlock block);
   // Gives the block the buffer size and the pass's data, unless it holds that data already.
   bool PreparePassBlock(int32_t passNumber, TPassBlock& block);
-  // Lets the interface handle its messages, at most every few milliseconds: emptying the
-  // queue costs more than a small file's pass.
+  // Gives the caller's progress a chance to stay responsive between long steps.
   void PumpMessages();
-  // The progress of a whole operation (free space, slack): the caller's, or a window of its own.
+  // The progress of a whole operation (free space, slack): the caller's, or a silent one.
   std::unique_ptr<TShredProgress> OperationProgress();
   // The small files that take the free file records once the fillers have taken the clusters.
-  TShredOutcome WipeFreeFileRecords(const std::wstring& workFolder, int round, const TFillerBlock& zero,
-                                    TShredProgress* progress);
+  // False, with the result failed, when a file failed or the round reached its cap.
+  bool WipeFreeFileRecords(const std::wstring& workFolder, int round, const TFillerBlock& zero,
+                           TShredProgress& progress, TShredResult& result);
   static std::wstring RecordFolderName(const std::wstring& workFolder, int round);
   // Both rounds of free file records, the second with room taken from the last filler.
-  TShredOutcome WipeAllFreeFileRecords(const std::wstring& workFolder, const std::wstring& lastFiller,
-                                       const TFillerBlock& zero, const TFillerBlock& firstPass,
-                                       TShredProgress* progress);
+  bool WipeAllFreeFileRecords(const std::wstring& workFolder, const std::wstring& lastFiller,
+                              const TFillerBlock& zero, const TFillerBlock& firstPass,
+                              TShredProgress& progress, TShredResult& result);
+  // False when not even an empty file could be made; a pass that failed fails the result.
   bool CreateRecordFile(const std::wstring& path, const std::vector<DWORD>& sizes, size_t& sizeIndex,
-                        const TFillerBlock& zero, bool& passFailed);
-  TShredOutcome RunFreeSpaceFillers(const std::wstring& workFolder, int64_t free,
-                                    const TFillerBlock& zero,
-                                    TShredProgress* progress, bool& failed);
+                        const TFillerBlock& zero, TShredResult& result);
+  // The fillers, then the free file records. False, with the result failed; a cancel raises.
+  bool RunFreeSpaceFillers(const std::wstring& workFolder, int64_t free, const TFillerBlock& zero,
+                           TShredProgress& progress, TShredResult& result);
+  // The passes after the first over a filler that was made with the first; a cancel raises.
+  bool OverwriteFiller(const std::wstring& name, TShredResult& result);
 
   bool FUseBuiltInShredder = true;
   bool FUseBuiltInFreeSpaceWipe = true;
@@ -244,6 +321,11 @@ class TShredder : public tk::TComponent {
   bool FSmartFillerFileSize = true;
   int32_t FFillerBlockSize = 1048576;
   int32_t FFileBufferSize = 1048576;
+  bool FWipeFileRecordsOnNtfs = true;
+  bool FWipeFileRecordsOnFat = true;
+  int32_t FFileRecordLimit = 100000;
+  TFileSystemNameSource FFileSystemNameSource;
+  TFlushFunction FFillerFlush;
   TGenerateOverwriteDataEvent FOnOverwriteDataRequest;
   TNotifyStartingFileOverwritePass FOnStartingFileOverwritePass;
   TCheckForUserCancel FOnCheckForUserCancel;
@@ -253,8 +335,10 @@ class TShredder : public tk::TComponent {
   bool FVerify = false;
   int64_t FLastVerifyMismatch = kVerified;
   int FVerifyFailures = 0;
-  std::unique_ptr<TShredProgress> FIdleProgress;
+  TSilentProgress FSilentProgress;
   TShredProgress* FProgress = nullptr;
+  TShredSettings FActive;
+  int FFixDepth = 0;
   int FDestroyNesting = 0;
   bool FDeferIndexScrubs = false;
   std::set<std::wstring> FFoldersToScrub;
@@ -262,7 +346,6 @@ class TShredder : public tk::TComponent {
   std::map<wchar_t, uint32_t> FJobClusterSizes;
   std::map<std::wstring, std::wstring> FShortFolders;
   TPassBlock FIdlePassBlock;
-  ULONGLONG FLastPump = 0;
   // Outcome of the most recent in-place overwrite; kept for inspection only.
   TShredOutcome FLastOverwriteOutcome = static_cast<TShredOutcome>(0);
 };

@@ -5,6 +5,7 @@
 #include "app/SecurityLevels.h"
 #include "fsutil/Paths.h"
 #include "support/EngineHelpers.h"
+#include "support/GuiHelpers.h"
 
 #include <system_error>
 
@@ -60,7 +61,7 @@ TEST_F(Jobs, StartDestroysFilesBeforeFoldersAndSumsUp) {
   EXPECT_FALSE(Exists(tmp / L"Folder"));
   ASSERT_EQ(order.size(), 2u);
   EXPECT_NE(order[1].find(L"inner.txt"), std::wstring::npos) << "the file entry went first";
-  EXPECT_EQ(Status(), Summary(1, 1));
+  EXPECT_EQ(Status(), Summary(2, 1)) << "the file inside the folder counts too";
   EXPECT_EQ(MainWindow->shredList->Count(), 0);
   EXPECT_EQ(balloons, std::vector<std::wstring>{L"The operation completed."});
   EXPECT_TRUE(messages.empty());
@@ -71,26 +72,24 @@ TEST_F(Jobs, EmptyListGivesZeroCounts) {
   EXPECT_EQ(Status(), Summary(0, 0));
 }
 
-TEST_F(Jobs, HeldFilePromptsOnceAndTheJobGoesOn) {
+TEST_F(Jobs, HeldFileIsReportedNotOfferedElevationAndTheJobGoesOn) {
   const std::wstring held = File(L"held.txt"), other = File(L"other.txt");
   UniqueKernelHandle h(::CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   MainWindow->AddFileEntry(held);
   MainWindow->AddFileEntry(other);
-  dialogs::SetMessageDialogFunction([this](const std::wstring& text, uint8_t, dialogs::TMsgDlgButtons buttons) {
-    messages.push_back(text);
-    EXPECT_EQ(buttons, dialogs::Buttons({dialogs::mbYes, dialogs::mbCancel}));
-    return IDCANCEL;
-  });
-  MainWindow->startShredButton->Press();
+  {
+    CommandWhenShown closer(L"Report", IDOK);
+    MainWindow->startShredButton->Press();
+    EXPECT_TRUE(closer.Found());
+  }
   h.Reset();
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], L"Unable to Delete " + held +
-                             L" You will need to provide administrator permission. if you want run with administrator "
-                             L"privilege? ");
+  EXPECT_TRUE(messages.empty()) << "in use by another program: elevation would not help";
   EXPECT_TRUE(Exists(held));
   EXPECT_FALSE(Exists(other));
   EXPECT_EQ(Status(), Summary(1, 0)) << "only what is gone is counted";
-  EXPECT_EQ(MainWindow->shredList->Count(), 0);
+  ASSERT_EQ(MainWindow->shredList->Count(), 1);
+  EXPECT_EQ(MainWindow->shredList->Items(0)->Caption(), held);
+  MainWindow->ClearList();
 }
 
 TEST_F(Jobs, SecurityLevelsMeanWhatTheySay) {
@@ -131,7 +130,7 @@ TEST_F(Jobs, StartDestroysParameterEntriesToo) {
   EXPECT_FALSE(Exists(file));
   EXPECT_FALSE(Exists(tmp / L"ParamDir"));
   EXPECT_TRUE(messages.empty()) << "no false administrator prompt";
-  EXPECT_EQ(Status(), Summary(1, 1));
+  EXPECT_EQ(Status(), Summary(2, 1));
 }
 
 TEST_F(Jobs, EntriesAddedDuringAJobStay) {
@@ -215,8 +214,13 @@ TEST_F(Jobs, StartSwitchIsNotAnEntryAndOnlyItArmsTheConfirmHideTimer) {
 }
 
 TEST_F(Jobs, FailedElevatedRestartLosesNothing) {
+  // Wine, run as root here, never denies access to a file: the survivor is made up.
   const std::wstring held = File(L"locked.txt");
-  UniqueKernelHandle h(::CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  TShredResult denied;
+  denied.path = held;
+  denied.outcome = soFailed;
+  denied.step = TShredStep::Open;
+  denied.error = ERROR_ACCESS_DENIED;
   dialogs::SetMessageDialogFunction([](const std::wstring&, uint8_t, dialogs::TMsgDlgButtons) { return IDYES; });
   std::wstring reported;
   Application().SetErrorReporter([&](const std::wstring& m) { reported = m; });
@@ -225,24 +229,21 @@ TEST_F(Jobs, FailedElevatedRestartLosesNothing) {
     mutexFreeDuringStart = !InstanceMutex();
     throw std::system_error(ERROR_CANCELLED, std::system_category());
   });
-  MainWindow->AddFileEntry(held);
-  MainWindow->startShredButton->Press();
+  EXPECT_FALSE(MainWindow->OfferElevation({denied}));
   EXPECT_TRUE(mutexFreeDuringStart) << "the new instance would have got through the gate";
   EXPECT_FALSE(Application().Terminated());
   EXPECT_FALSE(reported.empty()) << "the error is shown";
   EXPECT_TRUE(InstanceMutex().Valid()) << "this instance holds the gate again";
-  ASSERT_EQ(MainWindow->shredList->Count(), 1) << "the list stays";
 
   std::wstring parameters;
   TMainWindow::SetShellRunAsFunction([&](const std::wstring& file, const std::wstring& params) {
     EXPECT_EQ(file, ProgramPath());
     parameters = params;
   });
-  MainWindow->startShredButton->Press();
+  EXPECT_TRUE(MainWindow->OfferElevation({denied}));
   EXPECT_EQ(parameters, L"\"" + held + L"\"") << "what survived goes to the new instance";
   EXPECT_TRUE(Application().Terminated());
   Application().CancelTerminate();
-  MainWindow->ClearList();
   ReacquireInstanceMutex();
 }
 
@@ -263,11 +264,11 @@ TEST_F(Jobs, ConfirmationYesAndNo) {
   ConfirmDialog->noButton->Press();  // "&No"
   EXPECT_FALSE(ConfirmDialog->Visible());
   EXPECT_TRUE(Exists(second));
-  EXPECT_EQ(MainWindow->shredList->Count(), 1);
+  EXPECT_EQ(MainWindow->shredList->Count(), 0) << "declined: out of the list";
   MainWindow->HandleParam(third);
   MainWindow->OnConfirmTimer(MainWindow);
   ConfirmDialog->yesButton->Press();
-  EXPECT_FALSE(Exists(second));
+  EXPECT_TRUE(Exists(second)) << "a later \"&Yes\" destroys only what it asked about";
   EXPECT_FALSE(Exists(third));
 }
 

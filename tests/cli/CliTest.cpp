@@ -158,6 +158,15 @@ TEST(Cli, VerifyCatchesACorruptedPass) {
   EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
   EXPECT_NE(run.err.find("verify mismatch"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("offset 4242"), std::string::npos) << run.err;
+  // What did not verify is not reported destroyed, and so it is not deleted either.
+  EXPECT_TRUE(Exists(file));
+  EXPECT_EQ(ReadFileBytes(file).size(), 10000u);
+  EXPECT_EQ(JsonLines(Cli(L"shred --yes --verify --json " + Arg(file), L"tamberlock_cli_testhooks.exe",
+                          {{L"TAMBERLOCK_TEST_FLIP_BYTE", L"17"}})
+                          .out)
+                .at(0)
+                .at("outcome"),
+            "survived");
   MakeFile(file, std::string(10000, 'v'));
   EXPECT_EQ(Cli(L"shred --yes --verify " + Arg(file), L"tamberlock_cli_testhooks.exe").exitCode, 0u)
       << "an honest pass verifies";
@@ -291,6 +300,42 @@ TEST(Cli, WipeFreeAndSlack) {
   EXPECT_EQ(objects[0].at("outcome"), "wiped");
   EXPECT_EQ(objects[0].at("path"), "T:");
 }
+
+// A file held without sharing keeps its slack: named on standard error with the reason, and
+// the exit code says something survived, whether it was the target or a file in the tree.
+struct SlackHeldCase {
+  const char* name;
+  bool inTree;
+};
+
+class CliSlackHeld : public testing::TestWithParam<SlackHeldCase> {};
+
+TEST_P(CliSlackHeld, HeldFileIsNamedWithItsReason) {
+  TempDir tmp;
+  MakeDir(tmp / L"tree");
+  const std::wstring held = tmp / L"tree\\held-ÄÖÜ.txt";
+  MakeFile(held, "held");
+  MakeFile(tmp / L"tree\\free.txt", "free");
+  tk::UniqueKernelHandle holder(
+      ::CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder);
+  const std::wstring target = GetParam().inTree ? tmp / L"tree" : held;
+  const TRun run = Cli(L"slack --json " + Arg(target));
+  holder.Reset();
+  EXPECT_EQ(run.exitCode, 1u) << run.err;
+  EXPECT_NE(run.err.find("tamberlock-cli: " + Utf8(held) + ": in use by another program\n"), std::string::npos)
+      << run.err;
+  const auto objects = JsonLines(run.out);
+  ASSERT_EQ(objects.size(), 2u) << run.out;
+  EXPECT_EQ(objects[0].at("outcome"), "failed");
+  EXPECT_EQ(objects[1].at("survived"), "1");
+  EXPECT_EQ(objects[1].at("done"), "0");
+  EXPECT_EQ(ReadFileBytes(held), "held");
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, CliSlackHeld,
+                         testing::Values(SlackHeldCase{"TheFile", false}, SlackHeldCase{"AFileInTheTree", true}),
+                         [](const testing::TestParamInfo<SlackHeldCase>& info) { return std::string(info.param.name); });
 
 // Ctrl+C calls RequestCancel: the wipe stops and its work folder goes; the exit code is 3.
 TEST(Cli, CancelLeavesNoWorkFolder) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <set>
@@ -116,16 +118,144 @@ TEST_F(FreeSpace, CancelDuringTheThirdFillerLeavesNothing) {
   EXPECT_EQ(FreeOnT(), before);
 }
 
-TEST_F(FreeSpace, FillerThatCannotBeCreatedFailsAndLeavesNothing) {
-  // Reuse of a work folder left behind: its first filler's name is taken by a folder.
+TEST_F(FreeSpace, ExistingWorkFolderNamesArePassedOverAndLeftIntact) {
+  // The names the generator gives next, taken already: a folder of someone else's, holding a
+  // file, and a file.
   shredrandom::SetState(99);
-  const std::wstring work = L"T:\\~Tamberlock" + std::to_wstring(shredrandom::Draw(10000)) + L".tmp";
-  MakeDir(work);
-  MakeDir(TShredder::FillerFileName(work, 1));
-  MakeFile(TShredder::FillerFileName(work, 1) + L"\\old.txt", "left over");
+  const uint32_t number = shredrandom::Draw(10000);
   shredrandom::SetState(99);
-  EXPECT_EQ(engine.OverwriteDriveFreeSpace(L"T", true), soFailed);
+  const std::wstring foreign = L"T:\\~Tamberlock" + std::to_wstring(number) + L".tmp";
+  const std::wstring foreignFile = L"T:\\~Tamberlock" + std::to_wstring((number + 1) % 10000) + L".tmp";
+  MakeDir(foreign);
+  MakeFile(foreign + L"\\old.txt", "left over");
+  MakeFile(foreignFile, "a file by that name");
+  std::vector<int64_t> sizes;
+  std::set<std::wstring> folders;
+  RecordFillerSizes(engine, sizes, &folders);
+
+  const TShredResult result = engine.WipeDriveFreeSpace(L"T", true);
+  EXPECT_EQ(result.outcome, soCompleted) << DescribeShredResult(result);
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_NE(*folders.begin(), foreign);
+  EXPECT_NE(*folders.begin(), foreignFile);
+  EXPECT_EQ(ReadFileBytes(foreign + L"\\old.txt"), "left over");
+  EXPECT_EQ(ReadFileBytes(foreignFile), "a file by that name");
+  std::vector<std::wstring> left = Leftovers();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::wstring>{foreign.substr(3), foreignFile.substr(3)})) << "nothing else is left";
+  ::DeleteFileW((foreign + L"\\old.txt").c_str());
+  ::RemoveDirectoryW(foreign.c_str());
+  ::DeleteFileW(foreignFile.c_str());
+}
+
+// A wipe that cannot go on fails with the step and the error, and leaves nothing behind.
+struct FailureCase {
+  const char* name;
+  std::function<void(TShredder&)> arrange;
+  TShredStep step;
+  DWORD error;
+};
+
+class FreeSpaceFailure : public FreeSpace, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FreeSpaceFailure, NamesItsStepAndLeavesNothing) {
+  const int64_t before = FreeOnT();
+  GetParam().arrange(engine);
+  const TShredResult result = engine.WipeDriveFreeSpace(L"T", true);
+  EXPECT_EQ(result.outcome, soFailed);
+  EXPECT_EQ(result.kind, TShredKind::Drive);
+  EXPECT_EQ(result.path, L"T:");
+  EXPECT_EQ(result.step, GetParam().step);
+  EXPECT_EQ(result.error, GetParam().error);
+  EXPECT_FALSE(DescribeShredResult(result).empty());
+  EXPECT_EQ(engine.OverwriteDriveFreeSpace(L"T", true), soFailed) << "the outcome alone says the same";
   EXPECT_TRUE(Leftovers().empty());
+  EXPECT_EQ(FreeOnT(), before);
+}
+
+// Each filler is announced as it is made: the name of the next one is taken by a folder then.
+void BlockSecondFiller(TShredder& engine) {
+  engine.SetOnStartingFileOverwritePass([](tk::TComponent*, const std::wstring& item, int pass, int) {
+    const std::wstring first = L"\\~Tamberlocktmp.1";
+    if (pass == 1 && item.size() > first.size() && item.substr(item.size() - first.size()) == first)
+      MakeDir(TShredder::FillerFileName(item.substr(0, item.size() - first.size()), 2));
+  });
+}
+
+// Wine's flush of a file never fails: every flush after the first one is made to.
+void FailFlushes(TShredder& engine) {
+  auto flushes = std::make_shared<int>(0);
+  engine.SetFillerFlush([flushes](HANDLE h) {
+    if (++*flushes == 1) return ::FlushFileBuffers(h);
+    ::SetLastError(ERROR_IO_DEVICE);
+    return FALSE;
+  });
+}
+
+// A round that stops at its cap has not reached every free record.
+void CapTheFileRecords(TShredder& engine) { engine.SetFileRecordLimit(8); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FreeSpaceFailure,
+    testing::Values(FailureCase{"FillerCannotBeCreated", BlockSecondFiller, TShredStep::Create, ERROR_ACCESS_DENIED},
+                    FailureCase{"FlushFails", FailFlushes, TShredStep::Flush, ERROR_IO_DEVICE},
+                    FailureCase{"FileRecordsReachTheCap", CapTheFileRecords, TShredStep::Limit, ERROR_SUCCESS}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FreeSpace, WorkFolderThatCannotBeMadeFailsAtCreate) {
+  ASSERT_FALSE(::CreateDirectoryW(L"Q:\\probe", nullptr)) << "no drive Q:";
+  const DWORD noDrive = ::GetLastError();
+  const TShredResult result = engine.WipeDriveFreeSpace(L"Q:", true);
+  EXPECT_EQ(result.outcome, soFailed);
+  EXPECT_EQ(result.step, TShredStep::Create);
+  EXPECT_EQ(result.error, noDrive);
+  EXPECT_EQ(result.path, L"Q:");
+}
+
+TEST_F(FreeSpace, RunningWipesFolderIsLeftAloneByEveryCleanup) {
+  TShredder otherEngine;
+  std::wstring work;
+  bool markerThere = false;
+  TLeftoverReport sameEngine, other;
+  engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring& item, int, int) {
+    if (!work.empty()) return;
+    work = item.substr(0, item.find_last_of(L'\\'));
+    markerThere = Exists(TShredder::LiveMarkerPath(work));
+    sameEngine = engine.RemoveInterruptedWipeFolders({L"T:"});
+    other = otherEngine.RemoveInterruptedWipeFolders({L"T:\\"});
+  });
+  EXPECT_EQ(engine.WipeDriveFreeSpace(L"T", true).outcome, soCompleted);
+  ASSERT_FALSE(work.empty());
+  EXPECT_TRUE(markerThere);
+  for (const TLeftoverReport* report : {&sameEngine, &other}) {
+    EXPECT_EQ(report->inUse, std::vector<std::wstring>{work});
+    EXPECT_TRUE(report->removed.empty());
+    EXPECT_TRUE(report->leftAlone.empty());
+  }
+  EXPECT_TRUE(Leftovers().empty()) << "the run removed its folder and its marker";
+}
+
+// Whether the round of free file records runs, by the volume's file system and the two options.
+struct RoundCase {
+  const wchar_t* fileSystem;
+  bool onNtfs, onFat;
+  bool runs;
+};
+
+TEST(FileRecordRound, FollowsTheOptionForItsFileSystem) {
+  TShredder e;
+  EXPECT_TRUE(e.WipeFileRecordsOnNtfs());
+  EXPECT_TRUE(e.WipeFileRecordsOnFat());
+  for (RoundCase c : {RoundCase{L"NTFS", true, true, true}, RoundCase{L"NTFS", false, true, false},
+                      RoundCase{L"NTFS", true, false, true}, RoundCase{L"ntfs", false, true, false},
+                      RoundCase{L"FAT32", true, false, false}, RoundCase{L"FAT32", false, true, true},
+                      RoundCase{L"exFAT", true, false, false}, RoundCase{L"EXFAT", false, true, true},
+                      RoundCase{L"FAT", true, false, false}, RoundCase{L"ext4", false, false, true},
+                      RoundCase{L"", false, false, true}}) {
+    e.SetWipeFileRecordsOnNtfs(c.onNtfs);
+    e.SetWipeFileRecordsOnFat(c.onFat);
+    EXPECT_EQ(e.WipesFileRecordsOn(c.fileSystem), c.runs) << c.fileSystem << " " << c.onNtfs << c.onFat;
+  }
 }
 
 // The work folder's tree of small files for the free file records, while it exists.
@@ -151,6 +281,28 @@ TEST_F(FreeSpace, FreeFileRecordsComeLastAndGoWithTheRest) {
   EXPECT_EQ(FreeOnT(), before);
 }
 
+class FileRecordOptions : public FreeSpace, public testing::WithParamInterface<RoundCase> {};
+
+TEST_P(FileRecordOptions, TurnTheRoundOnAndOff) {
+  const RoundCase& c = GetParam();
+  engine.SetFileSystemNameSource([&c](wchar_t letter) {
+    EXPECT_EQ(letter, L'T');
+    return std::wstring(c.fileSystem);
+  });
+  engine.SetWipeFileRecordsOnNtfs(c.onNtfs);
+  engine.SetWipeFileRecordsOnFat(c.onFat);
+  bool recordsSeen = false;
+  engine.SetOnCheckForUserCancel([&](tk::TComponent*, bool&) { recordsSeen = recordsSeen || !RecordTree().empty(); });
+  EXPECT_EQ(engine.WipeDriveFreeSpace(L"T", true).outcome, soCompleted);
+  EXPECT_EQ(recordsSeen, c.runs);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileRecordOptions,
+                         testing::Values(RoundCase{L"NTFS", false, true, false}, RoundCase{L"NTFS", true, false, true},
+                                         RoundCase{L"exFAT", true, false, false},
+                                         RoundCase{L"FAT32", false, true, true}));
+
 TEST_F(FreeSpace, CancelDuringTheFileRecordsLeavesNothing) {
   const int64_t before = FreeOnT();
   engine.SetOnCheckForUserCancel([&](tk::TComponent*, bool& cancel) {
@@ -172,23 +324,28 @@ TEST_F(FreeSpace, ExternalProgramIsStartedWithTheDrive) {
   EXPECT_EQ(line.substr(line.size() - 4), " T:\n") << line;
 }
 
-TEST_F(FreeSpace, ExternalProgramThatCannotStartIsReported) {
-  std::wstring shown;
-  dialogs::SetMessageDialogFunction([&](const std::wstring& text, uint8_t kind, dialogs::TMsgDlgButtons) {
-    EXPECT_EQ(kind, dialogs::mtError);
-    shown = text;
+TEST_F(FreeSpace, ExternalProgramThatCannotStartFailsWithoutAMessage) {
+  int shown = 0;
+  dialogs::SetMessageDialogFunction([&](const std::wstring&, uint8_t, dialogs::TMsgDlgButtons) {
+    ++shown;
     return IDOK;
   });
   engine.SetUseBuiltInFreeSpaceWipe(false);
-  engine.SetExternalFreeSpaceCommand("C:\\no\\such\\shredder.exe %s");
-  EXPECT_EQ(engine.OverwriteDriveFreeSpace(L"T", true), soFailed);
+  engine.SetExternalFreeSpaceCommand("C:\\windows\\no-such-shredder.exe %s");  // the folder is there
+  const TShredResult result = engine.WipeDriveFreeSpace(L"T", true);
   dialogs::SetMessageDialogFunction(nullptr);
-  EXPECT_EQ(shown, L"Error running external (3rd party) free space shredder");
+  EXPECT_EQ(result.outcome, soFailed);
+  EXPECT_EQ(result.step, TShredStep::Start);
+  EXPECT_EQ(result.error, DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(shown, 0) << "the engine shows nothing; the caller reports the result";
+  EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(FreeSpace, EmptyDriveIsRefusedAndTouchesNothing) {
   const int64_t before = FreeOnT();
-  EXPECT_EQ(engine.OverwriteDriveFreeSpace(L"", true), soFailed);
+  const TShredResult result = engine.WipeDriveFreeSpace(L"", true);
+  EXPECT_EQ(result.outcome, soFailed);
+  EXPECT_EQ(result.step, TShredStep::Find);
   EXPECT_TRUE(Leftovers().empty());
   EXPECT_EQ(FreeOnT(), before);
 }

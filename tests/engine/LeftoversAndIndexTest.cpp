@@ -41,6 +41,9 @@ TEST(WipeLeftovers, OnlyTheWipesOwnFoldersAreRemoved) {
       // Killed while its removal renamed the files: random capitals, the run of a's, a letter.
       {L"~Tamberlock3.tmp", {L"QWERTYUIOPASDF.GH", L"aaaaaaaaaaaa.aaa", L"b"}, true, true},
       {L"~Tamberlock8.tmp", {}, true, true},
+      // The power went while the run held its marker: nobody holds it now.
+      {L"~Tamberlock21.tmp", {L"~Tamberlock.live", L"~Tamberlocktmp.1"}, true, true},
+      {L"~Tamberlock22.tmp", {L"~r1\\", L"~r1\\~Tamberlock.live"}, true, false},  // only in the folder itself
       {L"~Tamberlock99.tmp", {L"~Tamberlocktmp.1", L"notes.txt"}, true, false},
       {L"~Tamberlock7.tmp", {L"~5"}, true, false},  // record names belong in the record tree only
       {L"~Tamberlock6.tmp", {L"~r1\\", L"~r1\\Report.docx"}, true, false},
@@ -72,6 +75,30 @@ TEST(WipeLeftovers, OnlyTheWipesOwnFoldersAreRemoved) {
   }
   EXPECT_EQ(ReadFileBytes(root / L"~Tamberlock5.tmp"), "a file, not a folder");
   EXPECT_TRUE(engine.RemoveInterruptedWipeFolders({L"Q:\\", L""}).removed.empty()) << "no such drive";
+}
+
+TEST(WipeLeftovers, HeldMarkerKeepsTheFolderUntilItIsReleased) {
+  TempDir root;
+  const std::wstring work = root / L"~Tamberlock42.tmp";
+  MakeDir(work);
+  MakeFile(TShredder::FillerFileName(work, 1), "filler");
+  // Held as a running wipe holds it: shared with nobody.
+  tk::UniqueKernelHandle marker(::CreateFileW(TShredder::LiveMarkerPath(work).c_str(), GENERIC_WRITE | DELETE, 0,
+                                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(marker.Valid());
+  TShredder engine, otherEngine;
+  for (TShredder* e : {&engine, &otherEngine}) {
+    const TLeftoverReport held = e->RemoveInterruptedWipeFolders({root.Path()});
+    EXPECT_EQ(held.inUse, std::vector<std::wstring>{work});
+    EXPECT_TRUE(held.removed.empty());
+    EXPECT_TRUE(held.leftAlone.empty());
+    EXPECT_EQ(ReadFileBytes(TShredder::FillerFileName(work, 1)), "filler");
+  }
+  marker.Reset();  // the run is gone, its marker file stays
+  const TLeftoverReport released = engine.RemoveInterruptedWipeFolders({root.Path()});
+  EXPECT_EQ(released.removed, std::vector<std::wstring>{work});
+  EXPECT_TRUE(released.inUse.empty());
+  EXPECT_FALSE(Exists(work));
 }
 
 TEST(FolderIndex, ScrubMakesAndRemovesLongMeaninglessNames) {

@@ -1,5 +1,6 @@
 // Files and folders on real disks: passes, bytes on disk, removal, trees, names, captions,
 // external programs and links.
+#include "dialogs/DialogProgress.h"
 #include "engine/PassData.h"
 #include "engine/ShredRandom.h"
 #include "engine/Shredder.h"
@@ -88,24 +89,68 @@ TEST_F(ShredFiles, SegmentOnlyOverwritesTheFirstMegabyte) {
   EXPECT_EQ(after.find_first_not_of('\0'), 1048576u);
   EXPECT_EQ(after.find_first_not_of('\xAB', 1048576), std::string::npos);
 
-  engine.SetSegmentOffset(20u << 20);  // beyond the end: nothing is written
+  // A segment beyond the end overwrites nothing, so nothing was destroyed and nothing goes.
+  engine.SetSegmentOffset(20u << 20);
   MakeFile(f, std::string(size, '\xAB'));
-  EXPECT_EQ(engine.DestroyFileOrDir(f, true, true, true), soCompleted);
+  const TShredResult past = engine.DestroyTarget(f, true, true, false);
+  EXPECT_EQ(past.outcome, soFailed);
+  EXPECT_EQ(past.step, TShredStep::Segment);
+  EXPECT_FALSE(past.removed);
   EXPECT_EQ(ReadFileBytes(f), std::string(size, '\xAB'));
 }
 
-TEST_F(ShredFiles, ExclusivelyHeldFileFailsAndSurvives) {
-  const std::wstring f = tmp / L"in use.txt";
-  MakeFile(f, "in use");
-  {
-    tk::UniqueKernelHandle held(::CreateFileW(f.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(held.Valid());
-    EXPECT_EQ(engine.DestroyFileOrDir(f, false, true, false), soFailed);
+// A file another program holds stays whole under its own name, whether the holder shares
+// nothing or shares everything (as indexers and viewers do): the engine cannot have it to
+// itself, so it never starts on it, and it says why.
+struct HolderCase {
+  const char* name;
+  DWORD share;
+  bool inTree;
+};
+
+class HeldFile : public ShredFiles, public testing::WithParamInterface<HolderCase> {};
+
+TEST_P(HeldFile, StaysWholeUnderItsOwnNameAndIsNamedWithItsReason) {
+  const HolderCase c = GetParam();
+  const std::wstring tree = tmp / L"tree";
+  MakeDir(tree);
+  const std::wstring f = c.inTree ? tree + L"\\held report.txt" : tmp / L"held report.txt";
+  const std::wstring other = tree + L"\\other.txt";
+  MakeFile(f, "held secret");
+  MakeFile(other, "goes");
+  ::SetFileAttributesW(f.c_str(), FILE_ATTRIBUTE_READONLY);
+  tk::UniqueKernelHandle held(::CreateFileW(f.c_str(), GENERIC_READ, c.share, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held.Valid());
+  const TShredResult r = engine.DestroyTarget(c.inTree ? tree : f, false, true, false);
+  held.Reset();
+  EXPECT_EQ(r.outcome, soFailed) << c.name;
+  EXPECT_FALSE(r.removed);
+  EXPECT_EQ(ReadFileBytes(f), "held secret") << "not overwritten, not truncated";
+  EXPECT_EQ(Attributes(f) & FILE_ATTRIBUTE_READONLY, static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) << "as it was";
+  const TShredResult& file = c.inTree ? r.survivors.at(0) : r;
+  EXPECT_EQ(file.path, f);
+  EXPECT_EQ(file.step, TShredStep::Open);
+  EXPECT_EQ(file.error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(DescribeShredResult(file), L"in use by another program");
+  if (c.inTree) {
+    EXPECT_EQ(r.survivors.size(), 1u);
+    EXPECT_EQ(r.step, TShredStep::Contents);
+    EXPECT_EQ(DescribeShredResult(r), L"1 item inside it survived");
+    EXPECT_EQ(r.filesDestroyed, 1);
+    EXPECT_FALSE(Exists(other)) << "the rest of the tree still goes";
+    EXPECT_TRUE(Exists(tree)) << "the folder stays with what survived in it";
   }
-  EXPECT_EQ(ReadFileBytes(f), "in use");
 }
 
-TEST_F(ShredFiles, CancelInPassTwoOfThreeStillRemovesTheFile) {
+INSTANTIATE_TEST_SUITE_P(Holders, HeldFile,
+                         testing::Values(HolderCase{"shares nothing", 0, false},
+                                         HolderCase{"shares read, write and delete",
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, false},
+                                         HolderCase{"shares nothing, in a tree", 0, true},
+                                         HolderCase{"shares read, write and delete, in a tree",
+                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true}));
+
+TEST_F(ShredFiles, CancelInPassTwoOfThreeLeavesTheFileInPlace) {
   const std::wstring f = tmp / L"cancel.bin";
   MakeFile(f, std::string(300000, 'c'));
   engine.SetMethod(smUSDOD_E);
@@ -115,29 +160,40 @@ TEST_F(ShredFiles, CancelInPassTwoOfThreeStillRemovesTheFile) {
   engine.SetOnCheckForUserCancel([&](tk::TComponent*, bool& cancel) {
     if (currentPass == 2 && ++writesInPass2 == 3) cancel = true;
   });
-  EXPECT_EQ(engine.DestroyFileOrDir(f, false, true, false), soCancelled);
+  const TShredResult r = engine.DestroyTarget(f, false, true, false);
+  EXPECT_EQ(r.outcome, soCancelled);
   EXPECT_EQ(currentPass, 2) << "pass 3 never started";
-  EXPECT_FALSE(Exists(f));
+  EXPECT_EQ(r.passesDone, 1);
+  EXPECT_EQ(DescribeShredResult(r), L"cancelled after pass 1 of 3");
+  EXPECT_FALSE(r.removed);
+  // Still there under its name and length, partly overwritten: the user can run it again.
+  const std::string after = ReadFileBytes(f);
+  ASSERT_EQ(after.size(), 300000u);
+  EXPECT_EQ(after.find('c'), std::string::npos) << "pass 1 covered it all";
 }
 
 TEST_F(ShredFiles, MissingPathFails) {
-  EXPECT_EQ(engine.DestroyFileOrDir(tmp / L"does not exist.txt", false, true, false), soFailed);
+  const TShredResult r = engine.DestroyTarget(tmp / L"does not exist.txt", false, true, false);
+  EXPECT_EQ(r.outcome, soFailed);
+  EXPECT_EQ(DescribeShredResult(r), L"not found");
 }
 
-TEST_F(ShredFiles, HeldFileStopsTheTreeWalk) {
+// Cancel stops the whole tree: the file in hand and everything not reached stay.
+TEST_F(ShredFiles, CancelInATreeStopsTheTree) {
   const std::wstring r = tmp / L"tree";
   MakeDir(r);
   MakeDir(r + L"\\sub");
   for (const wchar_t* n : {L"\\a.txt", L"\\b.txt", L"\\c.txt", L"\\sub\\d.txt"}) MakeFile(r + n, "data");
-  tk::UniqueKernelHandle held(::CreateFileW((r + L"\\b.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-  ASSERT_TRUE(held.Valid());
-  EXPECT_EQ(engine.DestroyFileOrDir(r, false, true, false), soFailed);
-  held.Reset();
+  int files = 0;
+  engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring&, int, int) { ++files; });
+  engine.SetOnCheckForUserCancel([&](tk::TComponent*, bool& cancel) { cancel = files == 2; });
+  const TShredResult result = engine.DestroyTarget(r, false, true, false);
+  EXPECT_EQ(result.outcome, soCancelled);
+  EXPECT_EQ(result.filesDestroyed, 1);
   EXPECT_FALSE(Exists(r + L"\\a.txt"));
   EXPECT_EQ(ReadFileBytes(r + L"\\b.txt"), "data");
   EXPECT_EQ(ReadFileBytes(r + L"\\c.txt"), "data");
   EXPECT_EQ(ReadFileBytes(r + L"\\sub\\d.txt"), "data");
-  EXPECT_TRUE(Exists(r + L"\\sub"));
 }
 
 TEST_F(ShredFiles, TreeIsDestroyedIncludingHiddenFolders) {
@@ -230,6 +286,8 @@ TEST_F(ShredFiles, NamesComeFromTheShortFormAloneAndInAJob) {
 }
 
 TEST_F(ShredFiles, ProgressCaptionNamesMethodPassAndPath) {
+  TDialogProgress window;
+  engine.SetProgress(&window);
   const std::wstring f = tmp / L"caption.txt";
   MakeFile(f, "x");
   const std::wstring shortPath = fsutil::ShortPathOf(f);
@@ -253,6 +311,8 @@ TEST_F(ShredFiles, ProgressCaptionNamesMethodPassAndPath) {
 }
 
 TEST_F(ShredFiles, CancelButtonStopsOneFileAndTheNextStartsAfresh) {
+  TDialogProgress window;
+  engine.SetProgress(&window);
   const std::wstring first = tmp / L"first.bin", second = tmp / L"second.bin";
   MakeFile(first, std::string(200000, 'f'));
   MakeFile(second, std::string(200000, 's'));
@@ -274,8 +334,8 @@ TEST_F(ShredFiles, CancelButtonStopsOneFileAndTheNextStartsAfresh) {
   });
   EXPECT_EQ(engine.DestroyFileOrDir(first, false, false, false), soCancelled);
   EXPECT_TRUE(pressed);
-  EXPECT_FALSE(Exists(first));
-  // The window is kept for the next file, which must not inherit the cancel.
+  EXPECT_EQ(ReadFileBytes(first).size(), 200000u) << "a cancelled file stays in place";
+  // The window is kept for the next call, which must not inherit the cancel.
   EXPECT_EQ(engine.DestroyFileOrDir(second, false, false, false), soCompleted);
   EXPECT_FALSE(Exists(second));
 }
@@ -311,6 +371,8 @@ std::wstring WindowText(HWND wnd) {
 // A job keeps one window on screen from entry to entry (no window flashing up per file) and
 // takes it away when it ends; a lone call still takes its window away when it returns.
 TEST_F(ShredFiles, AJobKeepsOneProgressWindowOnScreenUntilItEnds) {
+  TDialogProgress progressWindow;
+  engine.SetProgress(&progressWindow);
   std::vector<std::wstring> files;
   for (const wchar_t* name : {L"j1.txt", L"j2.txt", L"j3.txt", L"alone.txt"}) {
     files.push_back(tmp / name);
@@ -341,8 +403,10 @@ TEST_F(ShredFiles, HookFailureFailsTheOverwrite) {
   const std::wstring f = tmp / L"hook.txt";
   MakeFile(f, "x");
   engine.SetOnOverwriteDataRequest([](tk::TComponent*, int32_t, uint32_t, bool& ok, TShredBlock&) { ok = false; });
-  EXPECT_EQ(engine.DestroyFileOrDir(f, false, true, false), soFailed);
-  EXPECT_FALSE(Exists(f)) << "removal is still attempted";
+  const TShredResult r = engine.DestroyTarget(f, false, true, false);
+  EXPECT_EQ(r.outcome, soFailed);
+  EXPECT_EQ(r.step, TShredStep::PassData);
+  EXPECT_EQ(ReadFileBytes(f), "x") << "nothing overwritten, so nothing removed";
 }
 
 // --- Bytes on disk --------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // The progress window as the engine's progress.
+#include "dialogs/DialogProgress.h"
+
 #include "dialogs/ProgressDialog.h"
-#include "engine/ShredProgress.h"
+#include "toolkit/Application.h"
 
 TDialogProgress::TDialogProgress() : FDialog(std::make_unique<dialogs::TProgressDialog>()) {
   FDialog->SetShowTimeRemaining(true);
@@ -44,9 +46,17 @@ void TDialogProgress::SetDone(int64_t done) {
   FDialog->Seti64Position(done);
 }
 int64_t TDialogProgress::Done() const { return FDialog->i64Position(); }
-bool TDialogProgress::CancelRequested() const { return FDialog->Cancel; }
+bool TDialogProgress::CancelRequested() const {
+  const ULONGLONG tick = ::GetTickCount64();
+  if (FLastPump == 0 || tick - FLastPump >= kPumpIntervalMs) {
+    FLastPump = tick;
+    tk::Application().ProcessMessages();
+  }
+  return FDialog->Cancel;
+}
 void TDialogProgress::Show() {
-  ShowTitleWhenDue(!FDialog->Visible());  // a window coming up shows its caption
+  if (FDialog->Visible()) return;  // a pending caption waits for its turn
+  ShowTitleWhenDue(true);  // a window coming up shows its caption
   FDialog->Show();
 }
 void TDialogProgress::Hide() { FDialog->Hide(); }
