@@ -7,8 +7,7 @@
 //   FreeSpaceBench <drive letter> [rounds]
 #include "BenchTiming.h"
 #include "engine/Shredder.h"
-#include "toolkit/Application.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <windows.h>
 
@@ -58,7 +57,6 @@ int wmain(int argc, wchar_t** argv) {
   }
   const wchar_t letter = argv[1][0];
   const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 3;
-  tk::Application().Initialize();
   TShredder engine;
   engine.SetMethod(smZeros);
   // The wipe's fillers, the size of all but the last, for the bare fill in the same pieces.

@@ -4,8 +4,7 @@
 //   ShredBench.exe [megabytes=256] [rounds=5] [folder=%TEMP%]
 #include "BenchTiming.h"
 #include "engine/Shredder.h"
-#include "toolkit/Application.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <windows.h>
 
@@ -57,7 +56,6 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring path = folder + (folder.back() == L'\\' ? L"" : L"\\") + L"tamberlock-bench.bin";
   const int64_t size = megabytes << 20;
 
-  tk::Application().Initialize();
   TShredder engine;
   engine.SetMethod(smZeros);
   engine.SetPasses(1);

@@ -6,9 +6,10 @@
 // "ratio small-files-window <shown/silent>" (throughput ratios, the median of the rounds').
 //   SmallFilesBench [files=300] [rounds=7] [folder=%TEMP%]
 #include "BenchTiming.h"
+#include "dialogs/DialogProgress.h"
 #include "engine/Shredder.h"
 #include "toolkit/Application.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <windows.h>
 
@@ -83,6 +84,8 @@ int wmain(int argc, wchar_t** argv) {
   tk::Application().Initialize();
   TShredder engine;
   engine.SetMethod(smZeros);
+  TDialogProgress window;  // as the program gives its engine
+  engine.SetProgress(&window);
   // Each round runs all three back to back; the ratios are taken per round, so that a machine
   // that slows down for a while slows down both sides of a ratio.
   std::vector<double> bare, silent, shown, engineRatio, windowRatio;

@@ -55,6 +55,14 @@ prepare_prefix() {
     "$WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null 2>&1
   fi
   rm -f "$WINEPREFIX/dosdevices/z:"
+  # Wine links the user's folders (Documents, Desktop, ...) to the host's home: a shredder
+  # under test must never reach through them, so they become real, empty folders.
+  local users="$WINEPREFIX/drive_c/users" link
+  for link in "$users"/*/*; do
+    [ -L "$link" ] || continue
+    rm -f "$link"
+    mkdir -p "$link"
+  done
 }
 
 start_xvfb() {

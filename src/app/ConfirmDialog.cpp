@@ -5,7 +5,7 @@
 #include "app/Icons.h"
 #include "app/MainWindow.h"
 #include "fsutil/Text.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "app/Icons.h"
 
 #include "app/res/resource.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 #include "toolkit/ImgList.h"
 #include "toolkit/WinControl.h"
 

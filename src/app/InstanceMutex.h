@@ -1,7 +1,7 @@
 // The single-instance mutex this process holds for its whole run.
 #pragma once
 
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 tk::UniqueKernelHandle& InstanceMutex();
 // Lets a new (elevated) instance through the gate while this one still runs.

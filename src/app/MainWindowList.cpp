@@ -3,7 +3,7 @@
 #include "app/MainWindow.h"
 #include "engine/PassData.h"
 #include "fsutil/Text.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 #include "dialogs/MessageDialog.h"
 #include "fsutil/Text.h"
 #include "toolkit/Application.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <stdexcept>
 

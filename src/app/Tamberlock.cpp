@@ -3,7 +3,7 @@
 #include "app/MainWindow.h"
 #include "settings/ProgramInstance.h"
 #include "toolkit/Application.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 #include "cli/Console.h"
 #include "engine/PassData.h"
 #include "engine/Shredder.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <cwctype>
 

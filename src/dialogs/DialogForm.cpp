@@ -1,7 +1,7 @@
 // TDialogForm: creation event, then the translation hook.
 #include "dialogs/DialogForm.h"
 
-#include "fsutil/FormHelpers.h"
+#include "dialogs/FormHelpers.h"
 
 namespace dialogs {
 
@@ -9,7 +9,7 @@ TDialogForm::TDialogForm(tk::TComponent* AOwner) : tk::TForm(AOwner) { SetPositi
 
 void TDialogForm::DoCreate() {
   tk::TForm::DoCreate();
-  fsutil::TranslateForm(this);
+  TranslateForm(this);
 }
 
 }  // namespace dialogs

@@ -33,19 +33,26 @@ void TDialogProgress::SetStatusText(const std::wstring& text) {
   FDialog->SetStatusText(text);
 }
 
+// A hidden window (a silent job) only counts: drawing what nobody sees would cost more than
+// a small file's writing.
 void TDialogProgress::SetTotal(int64_t total) {
+  FTotal = total;
+  FDone = 0;
+  if (!FDialog->Visible()) return;
   ShowTitleWhenDue(false);
   FDialog->Seti64Min(0);
   FDialog->Seti64Max(total);
   FDialog->Seti64Position(0);
 }
 
-int64_t TDialogProgress::Total() const { return FDialog->i64Max(); }
+int64_t TDialogProgress::Total() const { return FTotal; }
 void TDialogProgress::SetDone(int64_t done) {
+  FDone = done;
+  if (!FDialog->Visible()) return;
   ShowTitleWhenDue(false);
   FDialog->Seti64Position(done);
 }
-int64_t TDialogProgress::Done() const { return FDialog->i64Position(); }
+int64_t TDialogProgress::Done() const { return FDone; }
 bool TDialogProgress::CancelRequested() const {
   const ULONGLONG tick = ::GetTickCount64();
   if (FLastPump == 0 || tick - FLastPump >= kPumpIntervalMs) {
@@ -57,6 +64,9 @@ bool TDialogProgress::CancelRequested() const {
 void TDialogProgress::Show() {
   if (FDialog->Visible()) return;  // a pending caption waits for its turn
   ShowTitleWhenDue(true);  // a window coming up shows its caption
+  FDialog->Seti64Min(0);
+  FDialog->Seti64Max(FTotal);
+  FDialog->Seti64Position(FDone);
   FDialog->Show();
 }
 void TDialogProgress::Hide() { FDialog->Hide(); }

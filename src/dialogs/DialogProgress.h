@@ -41,5 +41,6 @@ class TDialogProgress : public TShredProgress {
   bool FInJob = false;
   unsigned long long FTitleShownAt = 0;
   mutable unsigned long long FLastPump = 0;
+  int64_t FTotal = 0, FDone = 0;
 };
 

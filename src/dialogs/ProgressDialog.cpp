@@ -3,7 +3,7 @@
 
 #include "dialogs/MessageDialog.h"
 #include "fsutil/Text.h"
-#include "fsutil/FormHelpers.h"
+#include "dialogs/FormHelpers.h"
 #include "toolkit/Application.h"
 
 #include <algorithm>
@@ -57,7 +57,7 @@ TProgressDialog::TProgressDialog(TComponent* AOwner) : TDialogForm(AOwner) {
   cancelButton->SetCancel(true);
   cancelButton->SetOnClick([this](TComponent* s) { OnCancelClick(s); });
 
-  fsutil::ClearPanel(barPlaceholder);
+  ClearPanel(barPlaceholder);
   overallBar->SetAlign(alClient);
   marqueeBar->SetAlign(alClient);
   marqueeBar->SetVisible(false);

@@ -2,7 +2,7 @@
 // the whole list, then each path as a file or a folder, on the user-interface thread.
 #pragma once
 
-#include "toolkit/Component.h"
+#include "fsutil/Component.h"
 #include "toolkit/WinControl.h"
 
 #include <windows.h>

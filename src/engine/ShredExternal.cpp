@@ -1,7 +1,7 @@
 // External programs: template formatting and launching.
 #include "engine/ShredExternal.h"
 
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 namespace {
 

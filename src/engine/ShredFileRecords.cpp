@@ -4,7 +4,7 @@
 #include "engine/ShredErrors.h"
 #include "engine/Shredder.h"
 #include "fsutil/Text.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <winioctl.h>
 

@@ -10,7 +10,7 @@
 #include "fsutil/Paths.h"
 #include "fsutil/SystemInfo.h"
 #include "fsutil/Text.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <algorithm>
 #include <memory>

@@ -3,7 +3,7 @@
 // meaningless names, made and removed again, overwrite that free part.
 #include "engine/Shredder.h"
 #include "fsutil/Paths.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <algorithm>
 #include <random>

@@ -4,7 +4,7 @@
 #include "engine/ShredRandom.h"
 #include "engine/Shredder.h"
 #include "fsutil/Text.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <algorithm>
 #include <cwctype>

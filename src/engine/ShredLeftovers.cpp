@@ -1,7 +1,7 @@
 // Leftovers of a free-space wipe that never finished (the program was ended, the machine lost
 // power): its work folder in the drive's root, full of fillers, keeps the drive full.
 #include "engine/Shredder.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <cwctype>
 

@@ -2,8 +2,8 @@
 #include "engine/ShredRegistry.h"
 
 #include "engine/Shredder.h"
-#include "toolkit/Application.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Text.h"
+#include "fsutil/Handles.h"
 
 #include <stdexcept>
 #include <vector>
@@ -26,7 +26,7 @@ namespace {
 
 void SetValue(HKEY key, const std::wstring& name, DWORD type, const void* data, DWORD size) {
   if (::RegSetValueExW(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size) != ERROR_SUCCESS)
-    throw std::runtime_error("Failed to set data for '" + tk::ToUtf8(name) + "'");
+    throw std::runtime_error("Failed to set data for '" + fsutil::ToUtf8(name) + "'");
 }
 
 }  // namespace

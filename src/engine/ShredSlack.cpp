@@ -4,7 +4,7 @@
 #include "fsutil/FileIterator.h"
 #include "fsutil/Paths.h"
 #include "fsutil/Text.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <algorithm>
 #include <cwctype>

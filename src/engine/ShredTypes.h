@@ -1,7 +1,7 @@
 // Engine data types: methods, pass-data blocks, outcomes and event signatures.
 #pragma once
 
-#include "toolkit/Component.h"
+#include "fsutil/Component.h"
 
 #include <cstdint>
 #include <functional>

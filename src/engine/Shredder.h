@@ -3,7 +3,7 @@
 
 #include "engine/ShredResult.h"
 #include "engine/ShredTypes.h"
-#include "toolkit/Component.h"
+#include "fsutil/Component.h"
 
 #include <windows.h>
 

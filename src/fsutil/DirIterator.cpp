@@ -3,7 +3,7 @@
 
 #include "fsutil/PathJoin.h"
 #include "fsutil/Paths.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // TDirIterator: walks a directory tree, one directory per Next, before or after its children.
 #pragma once
 
-#include "toolkit/Component.h"
+#include "fsutil/Component.h"
 
 #include <memory>
 #include <string>

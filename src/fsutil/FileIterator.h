@@ -2,7 +2,7 @@
 #pragma once
 
 #include "fsutil/DirIterator.h"
-#include "toolkit/Component.h"
+#include "fsutil/Component.h"
 
 #include <memory>
 #include <string>

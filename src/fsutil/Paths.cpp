@@ -2,7 +2,7 @@
 #include "fsutil/Paths.h"
 #include "fsutil/Text.h"
 
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <cwctype>
 

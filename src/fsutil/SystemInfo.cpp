@@ -1,7 +1,7 @@
 // OS release class and partition records.
 #include "fsutil/SystemInfo.h"
 
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 namespace fsutil {
 

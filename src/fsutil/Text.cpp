@@ -1,6 +1,8 @@
 // Text helpers.
 #include "fsutil/Text.h"
 
+#include <windows.h>
+
 #include <cstdio>
 
 namespace fsutil {
@@ -37,6 +39,14 @@ std::wstring SubstituteParams(const std::wstring& templ, const std::vector<TSubs
     result += templ[i++];
   }
   return result;
+}
+
+std::string ToUtf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(n, '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+  return out;
 }
 
 std::wstring FormatBytes(int64_t bytes) {

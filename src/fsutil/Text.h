@@ -31,6 +31,9 @@ class TSubstArg {
 // searched again.
 std::wstring SubstituteParams(const std::wstring& templ, const std::vector<TSubstArg>& args);
 
+// UTF-8 for messages of exceptions.
+std::string ToUtf8(const std::wstring& text);
+
 // "4.2 MB" for a byte count.
 std::wstring FormatBytes(int64_t bytes);
 

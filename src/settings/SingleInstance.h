@@ -3,7 +3,7 @@
 #pragma once
 
 #include "toolkit/Forms.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <windows.h>
 

@@ -1,7 +1,9 @@
 // TApplication: the message loop, the main form, the title, and the error report.
 #pragma once
 
-#include "toolkit/Component.h"
+#include "fsutil/Text.h"
+
+#include "fsutil/Component.h"
 #include "toolkit/Events.h"
 
 #include <windows.h>
@@ -82,6 +84,6 @@ TApplication& Application();
 
 // UTF-8 (exception messages) to UTF-16, and back.
 std::wstring Widen(const std::string& text);
-std::string ToUtf8(const std::wstring& text);
+using fsutil::ToUtf8;
 
 }  // namespace tk

@@ -1,7 +1,7 @@
 // File-open and folder-picker dialogs over IFileOpenDialog.
 #include "toolkit/Dialogs.h"
 
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <shobjidl.h>
 

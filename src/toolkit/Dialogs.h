@@ -1,7 +1,7 @@
 // Common dialogs: a multi-select file-open dialog and a folder picker.
 #pragma once
 
-#include "toolkit/Component.h"
+#include "fsutil/Component.h"
 
 #include <windows.h>
 

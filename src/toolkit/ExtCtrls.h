@@ -1,9 +1,9 @@
 // TTimer and TTrayIcon (the notification-area icon with balloons and a pop-up menu).
 #pragma once
 
-#include "toolkit/Component.h"
+#include "fsutil/Component.h"
 #include "toolkit/Events.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -2,7 +2,7 @@
 // owner-drawn, so the keyboard, access keys and screen readers work as with any button.
 #pragma once
 
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 #include "toolkit/StdCtrls.h"
 
 namespace tk {

@@ -1,7 +1,7 @@
 // TImageList: small icons for list views, menus and tool buttons.
 #pragma once
 
-#include "toolkit/Component.h"
+#include "fsutil/Component.h"
 
 #include <windows.h>
 #include <commctrl.h>

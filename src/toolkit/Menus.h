@@ -2,9 +2,9 @@
 // pop-up menus.
 #pragma once
 
-#include "toolkit/Component.h"
+#include "fsutil/Component.h"
 #include "toolkit/Events.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <windows.h>
 

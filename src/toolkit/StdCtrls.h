@@ -2,7 +2,7 @@
 // read-only rich edit.
 #pragma once
 
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 #include "toolkit/WinControl.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 #include "toolkit/WinControl.h"
 
 #include "toolkit/Application.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 #include "toolkit/Menus.h"
 
 #include <commctrl.h>

@@ -2,7 +2,7 @@
 // font, and the hand-back of WM_COMMAND and WM_NOTIFY to the child that sent them.
 #pragma once
 
-#include "toolkit/Component.h"
+#include "fsutil/Component.h"
 #include "toolkit/Events.h"
 
 #include <windows.h>

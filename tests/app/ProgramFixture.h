@@ -10,7 +10,7 @@
 #include "settings/ProgramInstance.h"
 #include "support/TestFiles.h"
 #include "toolkit/Application.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the confirmation it shows, and what "&Yes" and "&No" do.
 #include "support/EngineHelpers.h"
 #include "support/TestFiles.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <gtest/gtest.h>
 

@@ -34,6 +34,7 @@ class ReportWatch {
             }
             ::Sleep(20);
           }
+          FDone = true;
         }) {}
   ~ReportWatch() { Stop(); }
   // What the reports showed, once the job has ended.
@@ -49,12 +50,18 @@ class ReportWatch {
     *reinterpret_cast<std::wstring*>(lParam) += std::wstring(text) + L"\n";
     return TRUE;
   }
+  // The watcher asks this thread's windows for their titles: answer it until it has ended.
   void Stop() {
     FStop = true;
+    while (!FDone) {
+      MSG msg;
+      ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+      ::Sleep(5);
+    }
     if (FThread.joinable()) FThread.join();
   }
   HWND FMain;
-  std::atomic<bool> FStop{false};
+  std::atomic<bool> FStop{false}, FDone{false};
   std::vector<Seen> FSeen;
   std::thread FThread;
 };

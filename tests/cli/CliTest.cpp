@@ -6,7 +6,7 @@
 #include "support/EngineHelpers.h"
 #include "support/LinkFixture.h"
 #include "support/TestFiles.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "support/FolderWatch.h"
 #include "support/TestFiles.h"
 #include "toolkit/Application.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <gtest/gtest.h>
 

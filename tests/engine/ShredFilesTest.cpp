@@ -11,7 +11,7 @@
 #include "support/LinkFixture.h"
 #include "support/TestFiles.h"
 #include "toolkit/Application.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "fsutil/SystemInfo.h"
 #include "fsutil/Text.h"
 #include "support/TestFiles.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <gtest/gtest.h>
 

@@ -23,6 +23,10 @@ mkdir -p "$build/install"
 rm -rf "$WINEPREFIX"
 "$WINE" wineboot --init >/dev/null 2>&1
 rm -f "$WINEPREFIX/dosdevices/z:"
+# The user's folders are links to the host's home: real folders instead.
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+  if [ -L "$link" ]; then rm -f "$link"; mkdir -p "$link"; fi
+done
 "$WINESERVER" -p
 
 # Without a Z: drive a program outside the prefix cannot open its own file, and a setup program

@@ -5,8 +5,7 @@
 //                                        the status bar
 // Exit code 0 when the step did what it should.
 #include "engine/Shredder.h"
-#include "toolkit/Application.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <windows.h>
 
@@ -75,7 +74,6 @@ int Shred(const std::vector<std::wstring>& paths) {
 }
 
 int Wipe(wchar_t letter, const std::wstring& method) {
-  tk::Application().Initialize();
   TShredder engine;
   engine.SetMethod(method == L"gutmann" ? smGutmann : smZeros);
   const TShredOutcome outcome = engine.OverwriteDriveFreeSpace(std::wstring(1, letter), true);

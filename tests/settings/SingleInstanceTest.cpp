@@ -3,7 +3,7 @@
 #include "settings/ProgramInstance.h"
 #include "support/EngineHelpers.h"
 #include "support/TestFiles.h"
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <gtest/gtest.h>
 

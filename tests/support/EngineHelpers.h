@@ -1,7 +1,7 @@
 // Engine test helpers: the recording stand-in program, waiting for its output, file sizes.
 #pragma once
 
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <windows.h>
 

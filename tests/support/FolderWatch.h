@@ -2,7 +2,7 @@
 // system's change notifications.
 #pragma once
 
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <windows.h>
 

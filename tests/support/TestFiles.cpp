@@ -1,7 +1,7 @@
 // Test helpers for real files.
 #include "support/TestFiles.h"
 
-#include "toolkit/Handles.h"
+#include "fsutil/Handles.h"
 
 #include <stdexcept>
 

@@ -7,7 +7,7 @@ class TPanel;
 class TForm;
 }  // namespace tk
 
-namespace fsutil {
+namespace dialogs {
 
 // Every form of the library passes through here right after its creation event.
 void TranslateForm(tk::TForm* form);
@@ -15,4 +15,4 @@ void TranslateForm(tk::TForm* form);
 // Turns a panel into an invisible container: no caption, no bevels.
 void ClearPanel(tk::TPanel* panel);
 
-}  // namespace fsutil
+}  // namespace dialogs

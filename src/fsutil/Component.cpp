@@ -1,5 +1,5 @@
 // TComponent: ownership list and name lookup.
-#include "toolkit/Component.h"
+#include "fsutil/Component.h"
 
 #include <algorithm>
 #include <cwctype>

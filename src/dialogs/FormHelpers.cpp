@@ -1,9 +1,9 @@
 // Form helpers.
-#include "fsutil/FormHelpers.h"
+#include "dialogs/FormHelpers.h"
 
 #include "toolkit/StdCtrls.h"
 
-namespace fsutil {
+namespace dialogs {
 
 void TranslateForm(tk::TForm*) {}
 
@@ -13,4 +13,4 @@ void ClearPanel(tk::TPanel* panel) {
   panel->SetBevelOuter(tk::bvNone);
 }
 
-}  // namespace fsutil
+}  // namespace dialogs
