@@ -337,6 +337,70 @@ INSTANTIATE_TEST_SUITE_P(Targets, CliSlackHeld,
                          testing::Values(SlackHeldCase{"TheFile", false}, SlackHeldCase{"AFileInTheTree", true}),
                          [](const testing::TestParamInfo<SlackHeldCase>& info) { return std::string(info.param.name); });
 
+// Ctrl+C in a shred stops the job, not just the file: the file in hand stays where it is,
+// partly overwritten, and the targets not reached are untouched.
+TEST(Cli, CancelInAShredStopsTheJobAndLeavesTheFileInHand) {
+  TempDir tmp;
+  const std::wstring first = tmp / L"first.bin", second = tmp / L"second.bin";
+  const std::string content(8u << 20, 'k');
+  MakeFile(first, content);
+  MakeFile(second, "untouched");
+  ClearCancelRequest();
+  // An old time on the first file: its change shows that the passes have begun. The watcher
+  // only lists the folder, so it never holds the file itself.
+  {
+    tk::UniqueKernelHandle h(::CreateFileW(first.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    FILETIME old{0x2AC18000, 0x01A8E79F};  // 1 January 2000
+    ASSERT_TRUE(::SetFileTime(h.Get(), &old, &old, &old));
+  }
+  auto lastWrite = [&] {
+    WIN32_FIND_DATAW fd{};
+    tk::UniqueFindHandle find(::FindFirstFileW(first.c_str(), &fd));
+    return (static_cast<uint64_t>(fd.ftLastWriteTime.dwHighDateTime) << 32) | fd.ftLastWriteTime.dwLowDateTime;
+  };
+  const uint64_t before = lastWrite();
+  std::thread pressCtrlC([&] {
+    for (int i = 0; i < 20000 && lastWrite() == before; ++i) ::Sleep(1);
+    RequestCancel();
+  });
+  TCliOptions options;
+  std::wstring error;
+  ASSERT_TRUE(ParseCliArguments({L"shred", L"--yes", L"--quiet", L"--level", L"gutmann", first, second}, options, error));
+  const int code = RunCliCommand(options);
+  pressCtrlC.join();
+  ClearCancelRequest();
+  EXPECT_EQ(code, kExitCancelled);
+  ASSERT_TRUE(Exists(first)) << "the file in hand keeps its name";
+  const std::string after = ReadFileBytes(first);
+  EXPECT_EQ(after.size(), content.size()) << "and its length";
+  EXPECT_NE(after, content) << "it was cancelled mid-way, not before it began";
+  EXPECT_EQ(ReadFileBytes(second), "untouched");
+}
+
+// A holder that shares everything (an indexer, a viewer) still keeps the engine from having
+// the file to itself: it survives whole, and the exit code and JSON say so.
+class CliHeld : public testing::TestWithParam<DWORD> {};
+
+TEST_P(CliHeld, SurvivesWholeAndIsReportedSurvived) {
+  TempDir tmp;
+  const std::wstring file = tmp / L"held.docx";
+  MakeFile(file, "held content");
+  tk::UniqueKernelHandle held(::CreateFileW(file.c_str(), GENERIC_READ, GetParam(), nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  const TRun run = Cli(L"shred --yes --json " + Arg(file));
+  held.Reset();
+  EXPECT_EQ(run.exitCode, 1u) << run.err;
+  const auto objects = JsonLines(run.out);
+  ASSERT_EQ(objects.size(), 2u) << run.out;
+  EXPECT_EQ(objects[0].at("outcome"), "survived");
+  EXPECT_EQ(objects[0].at("error"), "in use by another program");
+  EXPECT_EQ(objects[1].at("done"), "0");
+  EXPECT_EQ(ReadFileBytes(file), "held content");
+}
+
+INSTANTIATE_TEST_SUITE_P(ShareModes, CliHeld,
+                         testing::Values(DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}));
+
 // Ctrl+C calls RequestCancel: the wipe stops and its work folder goes; the exit code is 3.
 TEST(Cli, CancelLeavesNoWorkFolder) {
   if (!HaveScratchDrive()) GTEST_SKIP() << "no scratch drive T:";

@@ -399,6 +399,36 @@ TEST_F(ShredFiles, AJobKeepsOneProgressWindowOnScreenUntilItEnds) {
   for (const std::wstring& f : files) EXPECT_FALSE(Exists(f));
 }
 
+// A window that changes the level while a job runs changes the next job, never the passes
+// of the one running: alone and in a job.
+TEST_F(ShredFiles, ALevelChangedMidwayChangesNothingThatRuns) {
+  for (bool inJob : {false, true}) {
+    const std::wstring f = tmp / L"level.bin", g = tmp / L"next.bin";
+    MakeFile(f, std::string(5000, 'L'));
+    MakeFile(g, std::string(5000, 'L'));
+    engine.SetMethod(smGutmann);
+    std::vector<std::pair<int, int>> passes;
+    engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring&, int pass, int total) {
+      passes.emplace_back(pass, total);
+      if (pass == 2) engine.SetMethod(smZeros);  // the user picks another level mid-way
+    });
+    {
+      std::unique_ptr<TShredJob> job = inJob ? std::make_unique<TShredJob>(engine) : nullptr;
+      EXPECT_EQ(engine.DestroyFileOrDir(f, false, true, false), soCompleted);
+      if (inJob) EXPECT_EQ(engine.DestroyFileOrDir(g, false, true, false), soCompleted);
+    }
+    const size_t expected = inJob ? 70 : 35;
+    ASSERT_EQ(passes.size(), expected) << (inJob ? "in a job" : "alone");
+    EXPECT_EQ(passes.back(), std::make_pair(35, 35)) << (inJob ? "in a job" : "alone");
+    // The next call (or job) takes the new level.
+    passes.clear();
+    MakeFile(f, "again");
+    EXPECT_EQ(engine.DestroyFileOrDir(f, false, true, false), soCompleted);
+    EXPECT_EQ(passes, (std::vector<std::pair<int, int>>{{1, 1}}));
+    ::DeleteFileW(g.c_str());
+  }
+}
+
 TEST_F(ShredFiles, HookFailureFailsTheOverwrite) {
   const std::wstring f = tmp / L"hook.txt";
   MakeFile(f, "x");
