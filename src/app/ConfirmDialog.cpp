@@ -162,18 +162,21 @@ std::wstring TConfirmDialog::FittedLine(const std::wstring& name, const std::wst
   RECT client{};
   ::GetClientRect(entryList->Handle(), &client);
   const int room = client.right - Scale(8);
-  std::wstring line = whole;
-  if (widthOf(whole) > room) {
-    // "…\Documents\Work" keeps the end of the folder, which tells most.
-    std::wstring shortened = folder;
-    shortened.resize(shortened.size() + 8);
-    RECT r{0, 0, std::max(room - widthOf(name + L" ()"), Scale(40)), 100};
-    ::DrawTextW(dc.Get(), shortened.data(), -1, &r,
-                DT_PATH_ELLIPSIS | DT_MODIFYSTRING | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
-    shortened.resize(wcslen(shortened.c_str()));
-    line = name + L" (" + shortened + L")";
-  }
-  return line;
+  if (widthOf(whole) <= room) return whole;
+  // "…\Documents\Work" keeps the end of the folder, which tells most; a last folder too
+  // long by itself loses its own end as well.
+  const int folderRoom = std::max(room - widthOf(name + L" ()"), Scale(60));
+  auto shorten = [&](const std::wstring& text, UINT ellipsis) {
+    std::wstring buffer = text;
+    buffer.resize(buffer.size() + 8);  // room for the ellipsis
+    RECT r{0, 0, folderRoom, 100};
+    ::DrawTextW(dc.Get(), buffer.data(), -1, &r, ellipsis | DT_MODIFYSTRING | DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+    buffer.resize(wcslen(buffer.c_str()));
+    return buffer;
+  };
+  std::wstring shortened = shorten(folder, DT_PATH_ELLIPSIS);
+  if (widthOf(shortened) > folderRoom) shortened = shorten(shortened, DT_END_ELLIPSIS);
+  return name + L" (" + shortened + L")";
 }
 
 void TConfirmDialog::SetPaths(const std::vector<std::wstring>& paths) {

@@ -23,7 +23,6 @@ struct TJobOutcome {
   std::vector<TListItem*> destroyed;      // leave the list
   std::vector<TShredResult> survivors;    // stay in the list, each with its reason
   int filesDestroyed = 0, foldersRemoved = 0;
-  bool cancelled = false;
   int notReached = 0;                     // left untouched by a cancel; they stay in the list
 };
 
@@ -85,7 +84,6 @@ void DestroyEntries(TShredder& engine, const std::vector<TJobEntry>& entries, bo
     const bool cancelled = r.Cancelled();
     out.survivors.push_back(std::move(r));
     if (cancelled) {
-      out.cancelled = true;
       out.notReached = static_cast<int>(entries.size() - i - 1);
       return;
     }
@@ -267,11 +265,13 @@ void TMainWindow::FinishJob(const TJobOutcome& outcome, bool startJob) {
   if (startJob && OptionsDialog->balloonWhenFinished->Checked()) {
     std::wstring text = fsutil::TranslateText(L"The operation completed.");
     if (!outcome.survivors.empty()) {
-      text = counts + L"\r\n" + CountedItems(outcome.survivors.size(), L"item was", L"items were") +
+      // What survived first: a balloon may cut its lines short.
+      text = CountedItems(outcome.survivors.size(), L"item was", L"items were") +
              fsutil::TranslateText(L" not destroyed.");
       if (outcome.notReached > 0)
         text += L" " + CountedItems(outcome.notReached, L"entry was", L"entries were") +
                 fsutil::TranslateText(L" not reached.");
+      text += L"\r\n" + counts;
     }
     trayIcon->SetBalloonHint(text);
     trayIcon->ShowBalloonHint();
@@ -297,6 +297,12 @@ void TMainWindow::ReportSurvivors(const TJobOutcome& outcome) {
   report.titleLabel->SetCaption(fsutil::TranslateText(L"The following items were not destroyed; they stay in the list:"));
   report.reportText->SetVisible(true);
   report.reportText->SetText(text);
+  report.SetOnShow([&report](TComponent* s) {
+    report.FormShow(s);
+    // Forms show without activation: the report takes the keyboard, or Enter and Escape
+    // would go to the disabled main window.
+    ::SetForegroundWindow(report.Handle());
+  });
   report.ShowModal();
 }
 

@@ -97,14 +97,14 @@ TEST_F(ProgramProcess, ForwardedPathsNoThenYes) {
   EXPECT_GE(WaitUntil([] { return Confirmation() == nullptr; }), 0);
   EXPECT_GE(WaitUntil([] { return !::IsWindowVisible(MainWindow()); }), 0);
   ::Sleep(300);
-  EXPECT_TRUE(Exists(tmp / L"kept.txt")) << "\"&No\" keeps the entry and the file";
+  EXPECT_TRUE(Exists(tmp / L"kept.txt")) << "\"&No\" keeps the file";
 
   tk::UniqueKernelHandle third = Start(L"\"" + (tmp / L"later.txt") + L"\"");
   ASSERT_EQ(::WaitForSingleObject(third.Get(), 20000), WAIT_OBJECT_0);
   ASSERT_GE(WaitUntil([] { return Confirmation() != nullptr; }), 0);
   Press(Confirmation(), L"&Yes");
-  EXPECT_GE(WaitUntil([&] { return !Exists(tmp / L"kept.txt") && !Exists(tmp / L"later.txt"); }), 0)
-      << "a later \"&Yes\" destroys both";
+  EXPECT_GE(WaitUntil([&] { return !Exists(tmp / L"later.txt"); }), 0);
+  EXPECT_TRUE(Exists(tmp / L"kept.txt")) << "a later \"&Yes\" destroys only what it asked about";
 }
 
 // The first visible button with this caption anywhere inside the window.

@@ -68,6 +68,8 @@ class ReportWatch {
 
 enum class TJob { Start, Explorer };
 
+void PrintTo(TJob job, std::ostream* os) { *os << (job == TJob::Start ? "Start" : "Explorer"); }
+
 class Survivors : public ProgramWindows {
  protected:
   void SetUp() override {
@@ -146,6 +148,8 @@ std::string CaseName(const testing::TestParamInfo<HolderCase>& info) {
          (c.target == TTarget::File ? "_File" : "_FileInFolder") + (c.job == TJob::Start ? "_Start" : "_Explorer");
 }
 
+void PrintTo(const HolderCase& c, std::ostream* os) { *os << CaseName(testing::TestParamInfo<HolderCase>(c, 0)); }
+
 class HeldFile : public Survivors, public testing::WithParamInterface<HolderCase> {};
 
 TEST_P(HeldFile, StaysWithItsBytesIsReportedAndOnlyWhatWentIsCounted) {
@@ -202,7 +206,7 @@ TEST_P(HeldFile, StaysWithItsBytesIsReportedAndOnlyWhatWentIsCounted) {
   const std::wstring counts = c.target == TTarget::File ? Summary(1, 0) : Summary(3, 1);
   if (c.job == TJob::Start) {
     EXPECT_EQ(Status(), L"Successfuly Erased....    " + counts);
-    EXPECT_EQ(balloons, std::vector<std::wstring>{counts + L"\r\n1 item was not destroyed."});
+    EXPECT_EQ(balloons, std::vector<std::wstring>{L"1 item was not destroyed.\r\n" + counts});
     EXPECT_TRUE(::IsWindowVisible(MainWindow->Handle()));
   } else {
     EXPECT_EQ(Status(), L"") << "the Explorer job writes no status";
@@ -230,6 +234,22 @@ TEST_F(Survivors, NothingSurvivingShowsNoReport) {
   EXPECT_TRUE(watch.Reports().empty());
   EXPECT_EQ(Status(), L"Successfuly Erased....    " + Summary(2, 0));
   EXPECT_EQ(balloons, std::vector<std::wstring>{L"The operation completed."});
+  EXPECT_TRUE(Listed().empty());
+}
+
+TEST_F(Survivors, ASecondEntryForWhatWentGoesWithItUnreported) {
+  MakeDir(tmp / L"Folder");
+  const std::wstring inside = File(L"Folder\\inside.txt"), twice = File(L"twice.txt");
+  ReportWatch watch;
+  MainWindow->HandleParam(tmp / L"Folder");
+  MainWindow->HandleParam(inside);  // after its folder: the Explorer job keeps list order
+  MainWindow->HandleParam(twice);
+  MainWindow->HandleParam(twice);
+  MainWindow->OnConfirmTimer(MainWindow);
+  ConfirmDialog->yesButton->Press();
+  EXPECT_TRUE(watch.Reports().empty()) << "nothing is reported missing that this job destroyed";
+  EXPECT_FALSE(Exists(tmp / L"Folder"));
+  EXPECT_FALSE(Exists(twice));
   EXPECT_TRUE(Listed().empty());
 }
 
@@ -284,7 +304,7 @@ TEST_P(CancelledJob, LeavesTheFileInHandAndTheRestUntouchedAndListed) {
   if (GetParam() == TJob::Start) {
     EXPECT_EQ(Status(), L"Successfuly Erased....    " + Summary(0, 0));
     ASSERT_EQ(balloons.size(), 1u);
-    EXPECT_EQ(balloons[0], Summary(0, 0) + L"\r\n1 item was not destroyed. 1 entry was not reached.");
+    EXPECT_EQ(balloons[0], L"1 item was not destroyed. 1 entry was not reached.\r\n" + Summary(0, 0));
   }
 }
 
@@ -314,6 +334,8 @@ struct ElevationCase {
   std::vector<std::wstring> prompted;  // paths named by the prompts, in order
   std::wstring parameters;             // handed to the elevated instance; empty: no restart
 };
+
+void PrintTo(const ElevationCase& c, std::ostream* os) { *os << c.name; }
 
 class Elevation : public Survivors, public testing::WithParamInterface<ElevationCase> {};
 
@@ -460,6 +482,28 @@ TEST_F(Survivors, ManyEntriesAreNamedTenThenCountedAndTheDialogGrowsTidily) {
   ConfirmDialog->noButton->Press();
   EXPECT_TRUE(Listed().empty()) << "all 42 declined";
   for (const auto& p : paths) EXPECT_TRUE(Exists(p));
+}
+
+TEST_F(Survivors, LongFoldersAreShortenedToFitTheirLine) {
+  std::wstring deep = tmp.Path();
+  for (const wchar_t* part : {L"\\A folder whose name goes on and on", L"\\and another one beneath it that is long",
+                              L"\\and the last folder with the longest name of all, longer than a line"}) {
+    deep += part;
+    MakeDir(deep);
+  }
+  MakeFile(deep + L"\\report.txt", "r");
+  MainWindow->HandleParam(deep + L"\\report.txt");
+  MainWindow->OnConfirmTimer(MainWindow);
+  const std::vector<std::wstring> lines = QuestionLines();
+  ASSERT_EQ(lines.size(), 1u);
+  const std::wstring& line = lines[0];
+  EXPECT_EQ(line.rfind(L"report.txt (", 0), 0u) << "the name stays whole";
+  EXPECT_EQ(line.back(), L')');
+  EXPECT_NE(line.find(L"..."), std::wstring::npos) << line;
+  RECT list{};
+  ::GetClientRect(ConfirmDialog->entryList->Handle(), &list);
+  EXPECT_LE(ConfirmDialog->totalLabel->TextWidth(line), list.right) << line;
+  ConfirmDialog->noButton->Press();
 }
 
 TEST_F(Survivors, PathsArrivingWhileAskedJoinAndAnUnansweredQuestionLeavesItsEntriesForStart) {
