@@ -123,16 +123,18 @@ void TMainWindow::WipeCheckedDrives(TComponent*) {
     driveShredder->SetWipeFileRecordsOnNtfs(OptionsDialog->wipeMftFreeSpace->Checked());
     driveShredder->SetWipeFileRecordsOnFat(OptionsDialog->wipeFatFreeSpace->Checked());
   }
+  if (driveProgress) driveProgress->Reset();  // a cancel of an earlier wipe does not stop this one
   for (int i = 0; i < driveList->Count(); ++i) {
     if (!driveList->Items(i)->Checked()) continue;
     const bool silent = wipeSilently->Checked();
-    if (driveProgress) driveProgress->Reset();  // a cancel of the last drive does not stop this one
     TShredResult result;
     {
       TBusyCursor busy(!silent);
       result = driveShredder->WipeDriveFreeSpace(driveList->Items(i)->Caption(), silent);
     }
     ShowShredOutcome(result);
+    // Cancel stops the wipe, not just the drive in hand: the drives after it are not touched.
+    if (result.Cancelled()) break;
   }
 }
 

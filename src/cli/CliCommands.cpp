@@ -341,19 +341,20 @@ int WipeFree(const TCliOptions& o) {
   for (TTarget& t : drives) {
     if (!t.error.empty()) continue;
     progress.StartTarget(t.path);
-    const TShredOutcome outcome = engine.OverwriteDriveFreeSpace(t.path, true);
+    const TShredResult result = engine.WipeDriveFreeSpace(t.path, true);
     progress.EndTarget();
-    if (outcome == soCancelled || CancelRequested()) {
+    if (result.Cancelled() || CancelRequested()) {
       tally.cancelled = true;
       Report(o, t, L"cancelled", passes);
       break;
     }
-    if (outcome == soCompleted) {
+    if (result.Destroyed()) {
       ++tally.done;
       tally.bytes += t.size;
       Report(o, t, L"wiped", passes);
     } else {
-      t.error = L"the free space could not be wiped completely";
+      t.error = L"the free space could not be wiped completely: " + DescribeShredResult(result);
+      ReportSurvivorsInside(result);
       ++tally.survived;
       Report(o, t, L"failed", passes);
     }

@@ -50,20 +50,13 @@ void TakeFailure(TShredResult& result, const TShredResult& part) {
 
 // The drive's progress as the overwrite of one filler sees it: it may ask whether to stop,
 // but its titles and byte counts stay its own, or the drive's bar would jump about.
-class TFillerProgress : public TShredProgress {
+class TFillerProgress : public TSilentProgress {
  public:
   explicit TFillerProgress(TShredProgress& drive) : FDrive(drive) {}
-  void SetTitle(const std::wstring&) override {}
-  void SetStatusText(const std::wstring&) override {}
-  void SetTotal(int64_t total) override { FTotal = total, FDone = 0; }
-  int64_t Total() const override { return FTotal; }
-  void SetDone(int64_t done) override { FDone = done; }
-  int64_t Done() const override { return FDone; }
   bool CancelRequested() const override { return FDrive.CancelRequested(); }
 
  private:
   TShredProgress& FDrive;
-  int64_t FTotal = 0, FDone = 0;
 };
 
 // A work folder this run has just made, live while its marker is held.

@@ -19,7 +19,9 @@ std::wstring SystemText(DWORD error) {
   while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.' || text.back() == L' '))
     text.pop_back();
   if (text.empty()) text = L"error " + std::to_wstring(error);
-  if (!text.empty()) text[0] = static_cast<wchar_t>(std::towlower(text[0]));
+  // "Access is denied" reads "access is denied" inside a sentence; "I/O device error" stays.
+  if (text.size() > 1 && std::iswupper(text[0]) && !std::iswupper(text[1]) && text[1] != L'/')
+    text[0] = static_cast<wchar_t>(std::towlower(text[0]));
   return text;
 }
 
@@ -74,8 +76,9 @@ std::wstring DescribeShredResult(const TShredResult& r) {
     case TShredStep::Rename: return WithError(L"overwritten, but it could not be renamed", r.error);
     case TShredStep::Truncate: return WithError(L"overwritten, but it could not be truncated", r.error);
     case TShredStep::Delete:
-      return WithError(r.kind == TShredKind::Folder ? L"its contents are gone, but the folder could not be removed"
-                                                    : L"overwritten, but its name could not be removed",
+      return WithError(r.kind == TShredKind::Folder  ? L"its contents are gone, but the folder could not be removed"
+                       : r.kind == TShredKind::Drive ? L"the free space was overwritten, but the work files could not be removed"
+                                                     : L"overwritten, but its name could not be removed",
                        r.error);
     case TShredStep::Contents: {
       const size_t n = r.survivors.size();
