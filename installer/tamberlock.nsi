@@ -1,12 +1,19 @@
-; Tamberlock's setup program and uninstaller. Built by scripts/package with makensis:
-;   makensis -DVERSION=1.1.0 -DBIN=<folder with the programs> -DOUTFILE=<setup.exe> tamberlock.nsi
+; Tamberlock's setup program and uninstaller. Built by the build's "setup" target and by
+; scripts/package with makensis, which pass the version set in CMakeLists.txt:
+;   makensis -DVERSION=<x.y.z> -DBIN=<folder with the programs> -DOUTFILE=<setup.exe> tamberlock.nsi
 ; Silent use: setup.exe /S installs or upgrades; uninstall.exe /S removes (add /PURGE to remove
 ; the settings too).
+; A running Tamberlock is asked to end first. Exit codes: 0 done; 1 cancelled by the user;
+; 2 failed; 3 Tamberlock was still running CLOSE_WAIT_SECONDS after it was asked to end, and
+; nothing was installed or removed.
 Unicode true
 Target amd64-unicode
 
 !ifndef VERSION
-  !define VERSION "1.1.0"
+  !error "VERSION is not defined: build the setup program through the build, which passes -DVERSION"
+!endif
+!ifndef CLOSE_WAIT_SECONDS
+  !define CLOSE_WAIT_SECONDS 30
 !endif
 !ifndef BIN
   !define BIN "..\build\bin"
@@ -16,6 +23,12 @@ Target amd64-unicode
 !endif
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamberlock"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+; The program's main window class, and the message that asks it to end (both as the program
+; defines them).
+!define MAIN_WINDOW_CLASS "Varnholt.SingleInstDemo.1"
+!define END_REQUEST_MESSAGE "Tamberlock.EndRequest"
+!define EXIT_STILL_RUNNING 3
+!define /math CLOSE_WAIT_QUARTERS ${CLOSE_WAIT_SECONDS} * 4
 
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
@@ -47,11 +60,90 @@ UninstPage uninstConfirm
 UninstPage components
 UninstPage instfiles
 
-; A running Tamberlock holds its files open: it is ended first.
-!macro EndRunningProgram
-  nsExec::Exec '"$SYSDIR\taskkill.exe" /F /IM Tamberlock.exe'
-  Pop $0
-  Sleep 500
+; A running Tamberlock holds its files open. It is asked to end, never killed: a job it is
+; running stops as its Cancel button stops it (a free-space wipe removes its fillers, a shred
+; job leaves what it has not reached untouched), it saves its settings as Exit does and ends.
+; Its process is waited for, since it still holds its files after its windows have gone. A
+; copy that is still starting listens on a message-only window until its main window exists.
+; Leaves 1 on the stack when no copy runs any more, 0 when one still ran after
+; CLOSE_WAIT_SECONDS.
+!macro DefineEndRunningProgram UN
+Function ${UN}EndRunningProgram
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  System::Call 'user32::RegisterWindowMessageW(w "${END_REQUEST_MESSAGE}") i .r1'
+  StrCpy $2 0  ; quarter seconds waited
+  StrCpy $3 0  ; the main window asked last
+  StrCpy $5 0  ; its process, until it has ended
+  ${Do}
+    FindWindow $0 "${MAIN_WINDOW_CLASS}"
+    ${If} $0 != 0
+    ${AndIf} $0 != $3
+      ${If} $5 != 0
+        System::Call 'kernel32::CloseHandle(p r5)'
+      ${EndIf}
+      System::Call 'user32::GetWindowThreadProcessId(p r0, *i .r4)'
+      System::Call 'kernel32::OpenProcess(i 0x00100000, i 0, i r4) p .r5'  ; SYNCHRONIZE
+      DetailPrint "Asking the running Tamberlock to end..."
+      System::Call 'user32::PostMessageW(p r0, i r1, p 0, p 0)'
+      StrCpy $3 $0
+    ${EndIf}
+    ${If} $0 == 0
+      System::Call 'user32::FindWindowExW(p -3, p 0, w "${MAIN_WINDOW_CLASS}", p 0) p .r0'
+    ${EndIf}
+    ${If} $5 != 0
+      System::Call 'kernel32::WaitForSingleObject(p r5, i 250) i .r4'
+      ${If} $4 == 0  ; it has ended: look again
+        System::Call 'kernel32::CloseHandle(p r5)'
+        StrCpy $5 0
+        ${Continue}
+      ${EndIf}
+    ${ElseIf} $0 == 0
+      StrCpy $0 1
+      ${Break}
+    ${Else}
+      Sleep 250
+    ${EndIf}
+    IntOp $2 $2 + 1
+    ${If} $2 >= ${CLOSE_WAIT_QUARTERS}
+      StrCpy $0 0
+      ${Break}
+    ${EndIf}
+  ${Loop}
+  ${If} $5 != 0
+    System::Call 'kernel32::CloseHandle(p r5)'
+  ${EndIf}
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+!macroend
+!insertmacro DefineEndRunningProgram ""
+!insertmacro DefineEndRunningProgram "un."
+
+; Ends a running Tamberlock or gives up: a silent run fails with EXIT_STILL_RUNNING before it
+; has changed anything; an interactive one may try again.
+!macro EndRunningProgramOrFail UN
+  ${Do}
+    Call ${UN}EndRunningProgram
+    Pop $0
+    ${If} $0 == 1
+      ${Break}
+    ${EndIf}
+    ${If} ${Cmd} `MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL "Tamberlock is still running and did not end when asked. Let its job finish or cancel it, end Tamberlock with File > Exit, then choose Retry." /SD IDCANCEL IDRETRY`
+      ${Continue}
+    ${EndIf}
+    DetailPrint "Tamberlock is still running and did not end when asked: nothing was changed."
+    SetErrorLevel ${EXIT_STILL_RUNNING}
+    Abort "Tamberlock is still running."
+  ${Loop}
 !macroend
 
 Function .onInit
@@ -73,7 +165,7 @@ Function .onInit
 FunctionEnd
 
 Section "Tamberlock"
-  !insertmacro EndRunningProgram
+  !insertmacro EndRunningProgramOrFail ""
   SetOutPath "$INSTDIR"
   File "${BIN}\Tamberlock.exe"
   File "${BIN}\tamberlock-cli.exe"
@@ -106,7 +198,7 @@ SectionEnd
 
 Section "un.Tamberlock" UNSEC_PROGRAM
   SectionIn RO
-  !insertmacro EndRunningProgram
+  !insertmacro EndRunningProgramOrFail "un."
   Delete "$INSTDIR\Tamberlock.exe"
   Delete "$INSTDIR\tamberlock-cli.exe"
   Delete "$INSTDIR\help.html"

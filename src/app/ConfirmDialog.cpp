@@ -2,6 +2,8 @@
 // them, "&No" takes them out of the list and hides to the tray.
 #include "app/ConfirmDialog.h"
 
+#include "fsutil/ReparsePoints.h"
+
 #include "app/Icons.h"
 #include "app/MainWindow.h"
 #include "fsutil/Text.h"
@@ -71,7 +73,8 @@ int64_t SizeOfTree(const std::wstring& folder) {
   do {
     const std::wstring name = fd.cFileName;
     if (name == L"." || name == L"..") continue;
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;  // what a link points to is not destroyed
+    // What a link points to is not destroyed, nor is a reparse point that is no link.
+    if (fsutil::ClassifyFindData(fd) != fsutil::TReparseKind::None) continue;
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
       total += SizeOfTree(folder + L"\\" + name);
     else

@@ -8,6 +8,7 @@
 #include "fsutil/Text.h"
 #include "settings/SingleInstance.h"
 #include "toolkit/Application.h"
+#include "TamberlockVersion.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -255,7 +256,7 @@ void TMainWindow::BuildAboutPage() {
   aboutCaption->SetName(L"aboutCaption");
   aboutCaption->SetDesignBounds(124, 48, 0, 0);
   aboutCaption->SetFontStyle(true, false, 14);
-  aboutCaption->SetCaption(L"Tamberlock v 1.1");
+  aboutCaption->SetCaption(L"Tamberlock v " TAMBERLOCK_VERSION_SHORT);
   auto* blurb = new TLabel(this, aboutPage);
   blurb->SetAutoSize(false);
   blurb->SetDesignBounds(124, 84, 620, 48);
@@ -302,9 +303,10 @@ void TMainWindow::FormCreate(TComponent*) {
   FStore = std::make_unique<TSettingsFile>(L"");
   FStore->SetForm(this);
   FStore->Transfer(stLoad);
-  SingleInstanceManager().SetOnProcessParam([this](const std::wstring& p) { HandleParam(p); });
   RemoveWipeLeftovers();
   ProcessCommandLine(SingleInstanceManager().Parameters());
+  // Paths handed over while this window was being made come now, after its own.
+  SingleInstanceManager().SetOnProcessParam([this](const std::wstring& p) { HandleParam(p); });
   shellEntriesTimer->SetEnabled(true);
 }
 
@@ -317,6 +319,12 @@ bool TMainWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
     return true;
   }
   if (msg == WM_SIZE && wParam == SIZE_MINIMIZED) HideToTray();
+  static const UINT endRequest = ::RegisterWindowMessageW(kEndRequestMessageName);
+  if (msg == endRequest) {
+    EndOnRequest();
+    result = 1;
+    return true;
+  }
   return TForm::WndProc(msg, wParam, lParam, result);
 }
 

@@ -20,13 +20,16 @@
 #include <string>
 #include <vector>
 
-// "<n> bytes", "<x.xx> KB" ... with the user's decimal separator; "Unable to open file <path>"
-// when the file cannot be opened without sharing.
+// "<n> bytes", "<x.xx> KB" ... with the user's decimal separator, from the file's directory
+// entry (the file is not opened); "Unable to open file <path>" when there is no such file.
 std::wstring FormatFileSize(const std::wstring& path);
 // The folder's last-write time in local time; false when its entry cannot be found.
 bool GetFolderTimeStamp(const std::wstring& path, SYSTEMTIME& localTime);
 // The text after the last "\" or ":".
 std::wstring NameOfPath(const std::wstring& path);
+// The registered window message by which the setup program asks a running copy to end; it is
+// sent to the main window, found by its class.
+inline constexpr wchar_t kEndRequestMessageName[] = L"Tamberlock.EndRequest";
 
 // What a shred job did to its entries (MainWindowJobs.cpp).
 struct TJobOutcome;
@@ -67,6 +70,9 @@ class TMainWindow : public tk::TForm {
   void FormCloseQuery(tk::TComponent* Sender, bool& CanClose);
   void HideToTray();
   void OnExitClick(tk::TComponent* Sender);
+  // The setup program's request to end: a running job is cancelled, the settings are saved
+  // and the program ends as Exit ends it, only without a question.
+  void EndOnRequest();
   void OnAboutClick(tk::TComponent* Sender);
   void OnSettingsClick(tk::TComponent* Sender);
   void OnHelpClick(tk::TComponent* Sender);

@@ -132,7 +132,7 @@ void TMainWindow::WipeCheckedDrives(TComponent*) {
       TBusyCursor busy(!silent);
       result = driveShredder->WipeDriveFreeSpace(driveList->Items(i)->Caption(), silent);
     }
-    ShowShredOutcome(result);
+    if (!Application().Terminated()) ShowShredOutcome(result);  // an ending program asks nothing
     // Cancel stops the wipe, not just the drive in hand: the drives after it are not touched.
     if (result.Cancelled()) break;
   }

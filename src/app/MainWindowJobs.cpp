@@ -257,6 +257,7 @@ void TMainWindow::FinishJob(const TJobOutcome& outcome, bool startJob) {
                               std::to_wstring(outcome.foldersRemoved) + L")" + L" Folders Deleted";
   if (startJob) statusBar->SetSimpleText(L"Successfuly Erased....    " + counts);
   RemoveEntries(outcome.destroyed);
+  if (Application().Terminated()) return;  // the program is ending: no report, no question
   if (!outcome.survivors.empty()) {
     // Hiding waits for the report: the user reads it with the survivors in the list.
     ReportSurvivors(outcome);

@@ -14,15 +14,34 @@ std::wstring NameOfPath(const std::wstring& path) {
   return pos == std::wstring::npos ? path : path.substr(pos + 1);
 }
 
-std::wstring FormatFileSize(const std::wstring& path) {
-  LARGE_INTEGER size{};
-  {
-    UniqueKernelHandle h(::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    LARGE_INTEGER zero{};
-    if (!h || !::SetFilePointerEx(h.Get(), zero, &size, FILE_END))
-      return fsutil::TranslateText(L"Unable to open file ") + path;
+namespace {
+
+// The size as the file's directory entry records it. Nothing is opened for its data, so a
+// file another program holds shows its size, and that program is never locked out.
+bool FileSizeOfEntry(const std::wstring& path, int64_t& size) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  DWORD attributes = 0, high = 0, low = 0;
+  if (::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    attributes = data.dwFileAttributes, high = data.nFileSizeHigh, low = data.nFileSizeLow;
+  } else {
+    // Some files in use (a page file) refuse even that; their folder's listing still has them.
+    // A name with wildcards would list other files.
+    if (path.find_first_of(L"*?") != std::wstring::npos) return false;
+    WIN32_FIND_DATAW found{};
+    UniqueFindHandle find(::FindFirstFileW(path.c_str(), &found));
+    if (!find) return false;
+    attributes = found.dwFileAttributes, high = found.nFileSizeHigh, low = found.nFileSizeLow;
   }
-  const int64_t s = size.QuadPart;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return false;
+  size = static_cast<int64_t>((static_cast<uint64_t>(high) << 32) | low);
+  return true;
+}
+
+}  // namespace
+
+std::wstring FormatFileSize(const std::wstring& path) {
+  int64_t s = 0;
+  if (!FileSizeOfEntry(path, s)) return fsutil::TranslateText(L"Unable to open file ") + path;
   if (s < 1024) return std::to_wstring(s) + L" bytes";
   struct Unit { int64_t limit; double divisor; const wchar_t* name; };
   static constexpr Unit kUnits[] = {{1048576LL, 1024.0, L"KB"},

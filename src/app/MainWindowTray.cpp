@@ -1,4 +1,5 @@
-// Main window: command line, the four timers, the tray icon and its menu, Run as Administrator.
+// Main window: command line, the four timers, the tray icon and its menu, Run as Administrator,
+// and the setup program's request to end.
 #include "app/InstanceMutex.h"
 #include "app/ShellEntries.h"
 #include "app/MainWindow.h"
@@ -84,6 +85,23 @@ void TMainWindow::OnRunAsAdminClick(TComponent*) {
                              dialogs::Buttons({dialogs::mbYes, dialogs::mbCancel}), 0) != IDYES)
     return;
   RelaunchElevated({});
+}
+
+void TMainWindow::EndOnRequest() {
+  // A job in hand stops as its Cancel button stops it: a free-space wipe removes its fillers,
+  // and what a shred job has not reached stays untouched. Jobs still waiting never start.
+  const TCheckForUserCancel cancel = [](TComponent*, bool& userCancelled) { userCancelled = true; };
+  fileShredder->SetOnCheckForUserCancel(cancel);
+  driveShredder->SetOnCheckForUserCancel(cancel);
+  FPendingJobs.clear();
+  // Nobody may be there to answer a message box: a settings file that cannot be written keeps
+  // its old contents, and the program ends all the same.
+  try {
+    FStore->Transfer(stSave);
+    if (OptionsDialog) OptionsDialog->SaveSettings();
+  } catch (const std::exception&) {
+  }
+  Application().Terminate();
 }
 
 void TMainWindow::BuildTrayMenu() {

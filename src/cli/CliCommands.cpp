@@ -5,7 +5,9 @@
 #include "cli/Console.h"
 #include "engine/PassData.h"
 #include "engine/Shredder.h"
+#include "fsutil/ReparsePoints.h"
 #include "fsutil/Handles.h"
+#include "TamberlockVersion.h"
 
 #include <cwctype>
 
@@ -17,7 +19,30 @@ struct TTarget {
   int64_t size = 0;
   int files = 0, folders = 0;
   std::wstring error;  // why it cannot be (or was not) destroyed
+  // What inside a folder will be left alone, each as "PATH: REASON".
+  std::vector<std::wstring> leftAlone;
 };
+
+// Why a file or folder will be left alone whatever happens (it is a reparse point that is no
+// link, or a file with other names), as the engine decides it; empty when it can go.
+std::wstring LeftAloneReason(const std::wstring& path, DWORD attributes, DWORD tag) {
+  const fsutil::TReparseKind kind = fsutil::ClassifyReparse(attributes, tag);
+  if (kind != fsutil::TReparseKind::None && kind != fsutil::TReparseKind::Link) return fsutil::ReparseReason(kind, tag);
+  if (kind != fsutil::TReparseKind::None || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
+  // Its other names, read without keeping anybody from the file.
+  tk::UniqueKernelHandle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  FILE_STANDARD_INFO standard{};
+  if (!h || !::GetFileInformationByHandleEx(h.Get(), FileStandardInfo, &standard, sizeof(standard)) ||
+      standard.NumberOfLinks <= 1)
+    return {};
+  TShredResult r;
+  r.outcome = soFailed;
+  r.step = TShredStep::HardLinks;
+  r.otherNames = standard.NumberOfLinks - 1;
+  return DescribeShredResult(r);
+}
 
 struct TTally {
   int done = 0, survived = 0;
@@ -71,9 +96,14 @@ void Measure(const std::wstring& folder, TTarget& t) {
   do {
     const std::wstring name = fd.cFileName;
     if (name == L"." || name == L"..") continue;
-    if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    const std::wstring path = folder + L"\\" + name;
+    const std::wstring reason = LeftAloneReason(path, fd.dwFileAttributes,
+                                                (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? fd.dwReserved0 : 0);
+    if (!reason.empty()) {
+      t.leftAlone.push_back(path + L": " + reason);
+    } else if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
       ++t.folders;
-      Measure(folder + L"\\" + name, t);
+      Measure(path, t);
     } else {
       ++t.files;
       if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -91,7 +121,13 @@ TTarget Describe(const std::wstring& path) {
     t.error = L"not found";
     return t;
   }
-  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+  const fsutil::TReparseInfo reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                                           ? fsutil::ReparseInfoOf(path)
+                                           : fsutil::TReparseInfo{data.dwFileAttributes, 0, fsutil::TReparseKind::None};
+  t.error = LeftAloneReason(path, reparse.attributes, reparse.tag);
+  if (!t.error.empty()) {
+    t.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? L"folder" : L"file";
+  } else if (reparse.kind == fsutil::TReparseKind::Link) {
     t.kind = L"link";
   } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     t.kind = L"folder";
@@ -219,7 +255,11 @@ int Shred(const TCliOptions& o) {
                                                         : L"file, " + FormatBytes(t.size);
         WriteOut(t.path + L"  (" + what + L")\n");
       }
-      Report(o, t, t.error.empty() ? L"listed" : L"missing", passes);
+      // What will be left alone inside it, named as a shred would name it.
+      for (const std::wstring& inner : t.leftAlone) WriteErr(L"tamberlock-cli: would be left alone: " + inner + L"\n");
+      if (!t.leftAlone.empty()) ++tally.survived;
+      const bool missing = t.error == L"not found" || t.error == L"no file matches the wildcard";
+      Report(o, t, t.error.empty() ? L"listed" : missing ? L"missing" : L"left alone", passes);
     }
     if (!o.json && !o.quiet)
       WriteOut(L"Would destroy " + std::to_wstring(files) + L" files and " + std::to_wstring(folders) + L" folders (" +
@@ -460,7 +500,7 @@ int RunCliCommand(const TCliOptions& o) {
     case TCliCommand::WipeFree: return WipeFree(o);
     case TCliCommand::Slack: return Slack(o);
     case TCliCommand::Levels: return Levels(o);
-    case TCliCommand::Version: WriteOut(L"tamberlock-cli 1.1.0\n"); return kExitDone;
+    case TCliCommand::Version: WriteOut(L"tamberlock-cli " TAMBERLOCK_VERSION L"\n"); return kExitDone;
     case TCliCommand::Help: WriteOut(CliUsage()); return kExitDone;
     case TCliCommand::None: break;
   }

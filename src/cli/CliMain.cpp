@@ -50,7 +50,18 @@ extern "C" {
 int _dowildcard = 0;
 }
 
+// The program may run elevated: a DLL loaded by name comes from System32 only, never from the
+// current folder or one a user can write to. Windows 7 without its loader update lacks the
+// call; there the current folder at least leaves the search.
+static void LoadSystemLibrariesFromSystem32Only() {
+  using TSetDefaultDllDirectories = BOOL(WINAPI*)(DWORD);
+  const auto set = reinterpret_cast<TSetDefaultDllDirectories>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+  if (!set || !set(LOAD_LIBRARY_SEARCH_SYSTEM32)) ::SetDllDirectoryW(L"");
+}
+
 int wmain(int argc, wchar_t** argv) {
+  LoadSystemLibrariesFromSystem32Only();
 #ifdef TAMBERLOCK_TEST_HOOKS
   InstallTestHooks();
 #endif

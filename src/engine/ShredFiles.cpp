@@ -1,5 +1,6 @@
 // Files and folders: in-place overwrite, obscuring removal, tree walks, external hand-over.
 #include "engine/PassData.h"
+#include "engine/ShredOpenFile.h"
 #include "engine/ShredErrors.h"
 #include "engine/ShredExternal.h"
 #include "engine/ShredRandom.h"
@@ -7,6 +8,7 @@
 #include "fsutil/DirIterator.h"
 #include "fsutil/FileIterator.h"
 #include "fsutil/PathJoin.h"
+#include "fsutil/ReparsePoints.h"
 #include "fsutil/Paths.h"
 #include "fsutil/SystemInfo.h"
 #include "fsutil/Text.h"
@@ -41,22 +43,7 @@ std::wstring NamePart(const std::wstring& path) {
   return pos == std::wstring::npos ? path : path.substr(pos + 1);
 }
 
-// Opens a target for overwriting: exclusive, write-through, never through a link.
-tk::UniqueKernelHandle OpenExclusive(const std::wstring& path, bool device) {
-  tk::UniqueKernelHandle h(::CreateFileW(
-      path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH | (device ? 0 : FILE_FLAG_OPEN_REPARSE_POINT),
-      nullptr));
-  if (h && !device) {
-    // The attributes alone: the full file information also asks for the volume's serial
-    // number, which on some systems costs more than a small file's whole overwrite.
-    FILE_ATTRIBUTE_TAG_INFO info{};
-    if (::GetFileInformationByHandleEx(h.Get(), FileAttributeTagInfo, &info, sizeof(info)) &&
-        (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-      h.Reset();  // a link: its target is not ours to write
-  }
-  return h;
-}
+using shredfile::OpenExclusive;
 
 bool SeekTo(HANDLE h, uint64_t position) {
   LARGE_INTEGER pos;
@@ -110,7 +97,7 @@ TShredResult TShredder::DestroyTarget(const std::wstring& path, bool segmentOnly
   if (outermost && !FInJob && FProgress) FProgress->Reset();  // a cancel of an earlier call is over
   TShredResult result = DestroyEntry(path, segmentOnly, silent, keepFile);
   result.path = path;
-  if (outermost && !FInJob) FShortFolders.clear();  // folders may be renamed from now on
+  if (outermost && !FInJob) FShortFolders.clear(), FFinalFolders.clear();  // folders may be renamed from now on
   if (outermost && result.removed && !keepFile && FUseBuiltInShredder && !IsDevicePath(path)) NoteRemovedName(path);
   return result;
 }
@@ -140,7 +127,17 @@ TShredResult TShredder::DestroyEntry(const std::wstring& path, bool segmentOnly,
     return FailedResult(TShredKind::File, error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
                                               ? TShredStep::Find : TShredStep::Open, error);
   }
-  if (IsLink(attr)) return RemoveLink(path, attr);
+  if (attr & FILE_ATTRIBUTE_REPARSE_POINT) {
+    const fsutil::TReparseInfo reparse = fsutil::ReparseInfoOf(path);
+    if (reparse.kind == fsutil::TReparseKind::Link) return RemoveLink(path, attr);
+    if (reparse.kind != fsutil::TReparseKind::None) {
+      // Its data may live elsewhere (a cloud, a shared store): neither overwritten nor removed.
+      TShredResult r = FailedResult((attr & FILE_ATTRIBUTE_DIRECTORY) ? TShredKind::Folder : TShredKind::File,
+                                    TShredStep::Reparse, ERROR_SUCCESS);
+      r.reparseTag = reparse.tag;
+      return r;
+    }
+  }
   if (attr & FILE_ATTRIBUTE_DIRECTORY) return DestroyDirTree(path, silent);
   bool attributesKnown = true;
   if (attr & kAttrRoHiddenSystem)
@@ -232,6 +229,8 @@ TShredResult TShredder::OverwriteTarget(const TTargetPath& target, bool segmentO
   const bool device = r.kind == TShredKind::Device;
   TShredProgress* progress = OverwriteProgress(silent);
   int64_t originalSize = -1;
+  std::wstring finalPath;
+  shredfile::TOpenFile kept;  // the handle the file is removed through
   try {
     if (!silent) progress->Show();
     // Nothing may keep the file from being opened for writing. A file that is about to go
@@ -241,11 +240,12 @@ TShredResult TShredder::OverwriteTarget(const TTargetPath& target, bool segmentO
     int64_t size = 0;
     bool sizeKnown = false;
     if (device) sizeKnown = DeviceSize(path, size);
-    tk::UniqueKernelHandle h = OpenExclusive(path, device);
+    shredfile::TOpenFile open = OpenExclusive(path, device);
+    tk::UniqueKernelHandle& h = open.handle;
     if (!h) {
-      const DWORD error = ::GetLastError();
-      // A link found only now (Wine does not flag a link to a file) is not ours to write.
-      fail(TShredStep::Open, error == ERROR_SUCCESS ? ERROR_ACCESS_DENIED : error);
+      fail(TShredStep::Open, open.error);
+    } else if (!device && !CheckOpenTarget(target, h.Get(), r, finalPath)) {
+      h.Reset();  // not the file that was chosen, or not one to overwrite: left as it is
     } else {
       if (!device) {
         LARGE_INTEGER fileSize{};
@@ -322,8 +322,23 @@ TShredResult TShredder::OverwriteTarget(const TTargetPath& target, bool segmentO
             ++FVerifyFailures;
           } else {
             r.verified = true;
+            // The file is taken again for its removal; it must still be the one verified.
+            if (!device) {
+              open = OpenExclusive(path, false);
+              if (!h) {
+                fail(TShredStep::Open, open.error);
+              } else {
+                const shredfile::TFileFacts again = shredfile::ReadFacts(h.Get(), true);
+                if (!finalPath.empty() && !shredfile::SamePath(again.finalPath, finalPath)) {
+                  fail(TShredStep::Outside, ERROR_SUCCESS);
+                  r.elsewhere = again.finalPath;
+                  h.Reset();
+                }
+              }
+            }
           }
         }
+        if (r.Destroyed() && !keepFile && !device) kept = std::move(open);
       }
     }
   } catch (const EShredCancelled&) {
@@ -335,13 +350,13 @@ TShredResult TShredder::OverwriteTarget(const TTargetPath& target, bool segmentO
   if (!FInJob) progress->Hide();
   // A survivor keeps its length: the passes covered the rest of its last cluster too.
   if (!r.Destroyed() && !keepFile && !device && r.bytesOverwritten > 0 && originalSize >= 0) {
-    if (tk::UniqueKernelHandle h = OpenExclusive(path, false))
+    if (tk::UniqueKernelHandle h = OpenExclusive(path, false).handle)
       if (SeekTo(h.Get(), static_cast<uint64_t>(originalSize))) ::SetEndOfFile(h.Get());
   }
   // Only a file whose every pass went out loses its name; anything less stays as it was.
   if (r.Destroyed() && !keepFile) {
     DWORD error = ERROR_SUCCESS;
-    const TShredStep step = RemoveOverwrittenFile(target, error);
+    const TShredStep step = RemoveOverwrittenFile(target, kept, finalPath, error);
     if (step == TShredStep::None)
       r.removed = true;
     else
@@ -461,16 +476,55 @@ TShredder::TObscuredName TShredder::ObscureName(const TTargetPath& target) {
   return result;
 }
 
-TShredStep TShredder::RemoveOverwrittenFile(const TTargetPath& target, DWORD& error) {
+TShredStep TShredder::RemoveOverwrittenFile(const TTargetPath& target, shredfile::TOpenFile& open,
+                                             const std::wstring& finalPath, DWORD& error) {
+  try {
+    if (!open.handle || !open.canDelete || finalPath.empty()) {
+      open.handle.Reset();
+      return RemoveOverwrittenFileByName(target, error);
+    }
+    // Every step goes through the handle the passes were written through: whatever happens to
+    // the names around it, only this file is renamed and deleted.
+    const HANDLE h = open.handle.Get();
+    const std::wstring folder = FolderPart(target.io);
+    const size_t cut = finalPath.find_last_of(L'\\');
+    const std::wstring finalFolder = finalPath.substr(0, cut);
+    const std::wstring ownName = finalPath.substr(cut + 1);
+    const std::wstring newName = RandomizeFileName(folder, NamePart(target.shown));
+    if (!newName.empty()) shredfile::RenameOpenFile(h, finalFolder, newName);
+    shredfile::RenameOpenFile(h, finalFolder, LongObscureNamePart(FolderPart(target.shown)));
+    for (wchar_t letter = L'a'; letter <= L'z'; ++letter) {
+      if (FileExistsNotDir(folder + letter + L".")) continue;
+      shredfile::RenameOpenFile(h, finalFolder, std::wstring(1, letter));
+      break;
+    }
+    if (SeekTo(h, 0)) ::SetEndOfFile(h);
+    fsutil::SetFileTimesFromDosDateTime(h, kDos1980);
+    if (shredfile::DeleteOpenFile(h)) {
+      open.handle.Reset();  // the name goes as the handle closes
+      return TShredStep::None;
+    }
+    error = ::GetLastError();
+    // Its data is gone, but its name could not be: it goes back to the name the user knows.
+    shredfile::RenameOpenFile(h, finalFolder, ownName);
+    open.handle.Reset();
+    if (target.original != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(target.io.c_str(), target.original);
+    return TShredStep::Delete;
+  } catch (...) {
+    error = ERROR_NOT_ENOUGH_MEMORY;
+    return TShredStep::Delete;
+  }
+}
+
+TShredStep TShredder::RemoveOverwrittenFileByName(const TTargetPath& target, DWORD& error) {
   try {
     const TObscuredName obscured = ObscureName(target);
-    if (tk::UniqueKernelHandle h = OpenExclusive(obscured.path, false)) {
+    if (tk::UniqueKernelHandle h = OpenExclusive(obscured.path, false).handle) {
       if (SeekTo(h.Get(), 0)) ::SetEndOfFile(h.Get());
       fsutil::SetFileTimesFromDosDateTime(h.Get(), kDos1980);
     }
     if (::DeleteFileW(obscured.path.c_str())) return TShredStep::None;
     error = ::GetLastError();
-    // Its data is gone, but its name could not be: it goes back to the name the user knows.
     if (obscured.path != target.io) ::MoveFileW(obscured.path.c_str(), target.io.c_str());
     if (target.original != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(target.io.c_str(), target.original);
     return TShredStep::Delete;
@@ -478,6 +532,48 @@ TShredStep TShredder::RemoveOverwrittenFile(const TTargetPath& target, DWORD& er
     error = ERROR_NOT_ENOUGH_MEMORY;
     return TShredStep::Delete;
   }
+}
+
+std::wstring TShredder::LongObscureNamePart(const std::wstring& shownFolder) {
+  // Within the classic path limit as long as the folder leaves room; past it the rename goes
+  // through the system's own path form, and the whole name fits.
+  if (shownFolder.size() + 1 < MAX_PATH - 2) return LongObscureName(shownFolder).substr(shownFolder.size());
+  return std::wstring(245, L'a') + L".aaa";
+}
+
+bool TShredder::CheckOpenTarget(const TTargetPath& target, HANDLE h, TShredResult& r, std::wstring& finalPath) {
+  const shredfile::TFileFacts facts = shredfile::ReadFacts(h, true);
+  auto fail = [&r](TShredStep step) {
+    r.outcome = soFailed;
+    r.step = step;
+    r.error = ERROR_SUCCESS;
+    return false;
+  };
+  if (facts.attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    r.reparseTag = facts.tag;
+    return fail(TShredStep::Reparse);  // it turned into a reparse point since it was looked at
+  }
+  if (facts.links > 1) {
+    r.otherNames = facts.links - 1;
+    return fail(TShredStep::HardLinks);
+  }
+  finalPath = facts.finalPath;
+  if (finalPath.empty()) return true;  // the system cannot tell where it is: the name alone
+  // Where the file really is must be where it was chosen: in its folder (a link to a file
+  // elsewhere resolves elsewhere) and, in a tree, inside the tree.
+  const size_t cut = finalPath.find_last_of(L'\\');
+  const std::wstring finalFolder = finalPath.substr(0, cut), finalName = finalPath.substr(cut + 1);
+  const std::wstring folder = fsutil::StripTrailingBackslash(FolderPart(target.io));
+  auto known = FFinalFolders.find(folder);
+  if (known == FFinalFolders.end()) known = FFinalFolders.emplace(folder, shredfile::FinalFolderPath(folder)).first;
+  const std::wstring ownName = NamePart(target.io);
+  const bool nameMatches = shredfile::SamePath(finalName, ownName) || ownName.find(L'~') != std::wstring::npos;
+  const bool folderMatches = known->second.empty() || shredfile::SamePath(finalFolder, known->second);
+  const bool insideTree = FWalkRoot.empty() || shredfile::LiesWithin(finalPath, FWalkRoot);
+  if (nameMatches && folderMatches && insideTree) return true;
+  r.elsewhere = finalPath;
+  finalPath.clear();
+  return fail(TShredStep::Outside);
 }
 
 TShredStep TShredder::RemoveEmptyFolder(const std::wstring& folder, DWORD& error) {
@@ -529,7 +625,7 @@ TShredOutcome TShredder::ObscureAndDelete(const TTargetPath& target) {
       if (outcome == soCompleted) outcome = ::RemoveDirectoryW(finalName.c_str()) ? soCompleted : soFailed;
       return outcome;
     }
-    if (tk::UniqueKernelHandle h = OpenExclusive(finalName, false)) {
+    if (tk::UniqueKernelHandle h = OpenExclusive(finalName, false).handle) {
       if (SeekTo(h.Get(), 0)) ::SetEndOfFile(h.Get());
       fsutil::SetFileTimesFromDosDateTime(h.Get(), kDos1980);
     }
@@ -559,6 +655,17 @@ TShredResult TShredder::DestroyDirTree(const std::wstring& path, bool silent) {
     return r;
   }
   {
+    // The tree as the system resolves it now, its root held so that it cannot be swapped for
+    // something else while its files are overwritten: a file that resolves outside it (through a
+    // folder swapped for a link, or a link the listing did not show) is left alone.
+    tk::UniqueKernelHandle rootHold(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    struct TWalkRoot {
+      std::wstring& root;
+      std::wstring saved;
+      ~TWalkRoot() { root = saved; }
+    } walkRoot{FWalkRoot, FWalkRoot};
+    if (FWalkRoot.empty() && rootHold) FWalkRoot = shredfile::FinalPathOf(rootHold.Get());
     // Hidden and system folders belong to the tree too: their files are overwritten as well.
     // A file that survives stays where it is, with its folders; the rest of the tree still goes.
     fsutil::TFileIterator files;

@@ -1,6 +1,7 @@
 // Leftovers of a free-space wipe that never finished (the program was ended, the machine lost
 // power): its work folder in the drive's root, full of fillers, keeps the drive full.
 #include "engine/Shredder.h"
+#include "fsutil/ReparsePoints.h"
 #include "fsutil/Handles.h"
 
 #include <cwctype>
@@ -57,7 +58,8 @@ bool HoldsOnlyWipeFiles(const std::wstring& folder, bool inRecordTree, int depth
   do {
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+    // A link or any other reparse point is nothing the wipe makes: the folder is not its own.
+    if (fsutil::ClassifyFindData(data) != fsutil::TReparseKind::None) return false;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       if (!IsWipeFolderName(name, inRecordTree)) return false;
       if (!HoldsOnlyWipeFiles(folder + L"\\" + name, true, depth + 1)) return false;
@@ -101,7 +103,8 @@ TLeftoverReport TShredder::RemoveInterruptedWipeFolders(const std::vector<std::w
       tk::UniqueFindHandle find(::FindFirstFileW((root + L"~Tamberlock*.tmp").c_str(), &data));
       if (!find) continue;
       do {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            fsutil::ClassifyFindData(data) == fsutil::TReparseKind::None &&
             IsWorkFolderName(data.cFileName))
           found.push_back(root + data.cFileName);
       } while (::FindNextFileW(find.Get(), &data));

@@ -17,6 +17,9 @@ enum class TShredStep : uint8_t {
   Open,      // it could not be opened for overwriting
   Size,      // its size could not be read
   Segment,   // the part to overwrite lies past its end
+  Reparse,   // a reparse point that is no link: its data may live elsewhere (`reparseTag`)
+  HardLinks, // the file has other names (`otherNames`): overwriting it would destroy them too
+  Outside,   // it resolves to a place outside what was chosen (`elsewhere`)
   PassData,  // the pass data could not be made
   Write,     // a write of a pass failed (at `offset`)
   Flush,     // a pass could not be flushed to the disk
@@ -45,6 +48,9 @@ struct TShredResult {
   int64_t bytesOverwritten = 0;  // over all passes
   bool verified = false;     // the last pass read back as written
   bool removed = false;      // its name is gone from the disk
+  DWORD reparseTag = 0;
+  uint32_t otherNames = 0;
+  std::wstring elsewhere;
   // A folder (or drive): what inside it survived, each with its own reason, deepest first,
   // and how much went.
   std::vector<TShredResult> survivors;

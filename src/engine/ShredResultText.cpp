@@ -1,6 +1,7 @@
 // Plain words for why a target survived.
 #include "engine/ShredResult.h"
 
+#include "fsutil/ReparsePoints.h"
 #include "fsutil/Text.h"
 
 #include <algorithm>
@@ -61,6 +62,17 @@ std::wstring DescribeShredResult(const TShredResult& r) {
       return words.empty() ? L"it could not be opened" : words;
     }
     case TShredStep::Size: return WithError(L"its size could not be read", r.error);
+    case TShredStep::Reparse: {
+      const std::wstring reason = fsutil::ReparseReason(
+          fsutil::ClassifyReparse(FILE_ATTRIBUTE_REPARSE_POINT, r.reparseTag), r.reparseTag);
+      return reason.empty() ? L"a link: left alone" : reason;
+    }
+    case TShredStep::HardLinks:
+      return L"has " + std::to_wstring(r.otherNames) + (r.otherNames == 1 ? L" other name" : L" other names") +
+             L" elsewhere; overwriting it would destroy them too";
+    case TShredStep::Outside:
+      return r.elsewhere.empty() ? L"it lies outside what was chosen: left alone"
+                                 : L"it lies outside what was chosen (" + r.elsewhere + L"): left alone";
     case TShredStep::Segment: return L"the part to overwrite lies past its end";
     case TShredStep::PassData: return L"the pass data could not be made";
     case TShredStep::Write:

@@ -30,6 +30,7 @@ void TShredder::BeginJob() {
   }
   FJobClusterSizes.clear();
   FShortFolders.clear();
+  FFinalFolders.clear();
   DeferIndexScrubs();
 }
 
@@ -39,6 +40,7 @@ void TShredder::EndJob() {
   if (FProgress) FProgress->SetInJob(false);
   FJobClusterSizes.clear();
   FShortFolders.clear();
+  FFinalFolders.clear();
   HideProgressWindow();
   ScrubPendingFolderIndexes();
 }

@@ -1,6 +1,7 @@
 // TShredder: the shredding engine component: its settings, events and pass data.
 #pragma once
 
+#include "engine/ShredOpenFile.h"
 #include "engine/ShredResult.h"
 #include "engine/ShredTypes.h"
 #include "fsutil/Component.h"
@@ -192,6 +193,10 @@ class TShredder : public tk::TComponent {
   int64_t FillerSizeForFreeSpace(int64_t freeBytes) const;
   // The 249-character name a file passes through before deletion, cut to 259 characters of path.
   static std::wstring LongObscureName(const std::wstring& folder);
+  // The long name's part after the folder: cut to the classic path limit while the folder
+  // leaves room for it, whole otherwise.
+  static std::wstring LongObscureNamePart(const std::wstring& shownFolder);
+
   // Writes a filler of `size` bytes (or until the volume refuses more), or with `append` adds
   // to the end of an existing one, and flushes it. The result's bytes are those written; a
   // failure names its step (Create, Write, Flush). A cancel raises.
@@ -261,7 +266,13 @@ class TShredder : public tk::TComponent {
   TObscuredName ObscureName(const TTargetPath& target);
   // Renames, truncates, back-dates and deletes a file whose passes are all written. When the
   // name cannot be removed, the file goes back to its own name. The failed step, or None.
-  TShredStep RemoveOverwrittenFile(const TTargetPath& target, DWORD& error);
+  TShredStep RemoveOverwrittenFile(const TTargetPath& target, shredfile::TOpenFile& open, const std::wstring& finalPath,
+                                   DWORD& error);
+  // The same by name, where the handle could not be opened for deletion.
+  TShredStep RemoveOverwrittenFileByName(const TTargetPath& target, DWORD& error);
+  // Before a byte is written: the open file is no reparse point, has no other names and lies
+  // where it was chosen. Fills the result's reason when it is not; `finalPath` is where it is.
+  bool CheckOpenTarget(const TTargetPath& target, HANDLE h, TShredResult& r, std::wstring& finalPath);
   // Removes a folder that is empty, under meaningless names; one that holds anything stays.
   TShredStep RemoveEmptyFolder(const std::wstring& folder, DWORD& error);
   std::wstring CurrentRcmpText() const;
@@ -345,6 +356,10 @@ class TShredder : public tk::TComponent {
   bool FInJob = false;
   std::map<wchar_t, uint32_t> FJobClusterSizes;
   std::map<std::wstring, std::wstring> FShortFolders;
+  // Where the folders of a job or a call really are, asked once each.
+  std::map<std::wstring, std::wstring> FFinalFolders;
+  // The tree being destroyed, as the system resolves it: nothing outside it is written.
+  std::wstring FWalkRoot;
   TPassBlock FIdlePassBlock;
   // Outcome of the most recent in-place overwrite; kept for inspection only.
   TShredOutcome FLastOverwriteOutcome = static_cast<TShredOutcome>(0);

@@ -3,6 +3,9 @@
 
 #include "toolkit/Application.h"
 
+#include <commctrl.h>
+
+#include <algorithm>
 #include <cassert>
 
 namespace {
@@ -18,6 +21,48 @@ std::unique_ptr<TSingleInstance>& Manager() {
 }
 
 }  // namespace
+
+// The listening window: message-only from its creation, so that FindWindowW goes on finding
+// main windows only. It has the main window's class; a form's class is registered by whichever
+// window comes first, so it is registered here exactly as the toolkit registers it.
+class TSingleInstance::TReceiverWindow {
+ public:
+  TReceiverWindow(TSingleInstance& manager, const std::wstring& className) {
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    if (!::GetClassInfoExW(instance, className.c_str(), &wc)) {
+      wc = WNDCLASSEXW{};
+      wc.cbSize = sizeof(wc);
+      wc.lpfnWndProc = ::DefWindowProcW;
+      wc.hInstance = instance;
+      wc.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+      wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
+      wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+      wc.lpszClassName = className.c_str();
+      ::RegisterClassExW(&wc);
+    }
+    FHandle = ::CreateWindowExW(0, className.c_str(), L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    if (FHandle) ::SetWindowSubclass(FHandle, Proc, 0, reinterpret_cast<DWORD_PTR>(&manager));
+  }
+  ~TReceiverWindow() {
+    if (!FHandle) return;
+    ::RemoveWindowSubclass(FHandle, Proc, 0);
+    ::DestroyWindow(FHandle);
+  }
+  TReceiverWindow(const TReceiverWindow&) = delete;
+  TReceiverWindow& operator=(const TReceiverWindow&) = delete;
+  HWND Handle() const { return FHandle; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR manager) {
+    TMessage m{msg, wParam, lParam, 0};
+    bool handled = false;
+    tk::Application().Guard([&] { handled = reinterpret_cast<TSingleInstance*>(manager)->HandleMessages(wnd, m); });
+    return handled ? m.Result : ::DefSubclassProc(wnd, msg, wParam, lParam);
+  }
+  HWND FHandle = nullptr;
+};
 
 std::vector<std::wstring> SplitCommandLine(const wchar_t* p) {
   std::vector<std::wstring> args;
@@ -43,15 +88,22 @@ std::vector<std::wstring> SplitCommandLine(const wchar_t* p) {
 }
 
 TSingleInstance::TSingleInstance()
-    : FEnsureRestoreMsg(::RegisterWindowMessageW(L"USINGLEINST_ENSURERESTORE")),
+    : FEnsureRestoreMsg(::RegisterWindowMessageW(kEnsureRestoreMessageName)),
       FParameters(SplitCommandLine(::GetCommandLineW())) {}
+
+TSingleInstance::~TSingleInstance() = default;
 
 void TSingleInstance::CreateParams(tk::TCreateParams& Params) const {
   Params.WinClassName = MainWindowClassName().substr(0, 63);
 }
 
-HWND TSingleInstance::FindRunningMainWindow() const {
-  return ::FindWindowW(MainWindowClassName().substr(0, 63).c_str(), nullptr);
+std::vector<HWND> TSingleInstance::RunningInstanceWindows() const {
+  const std::wstring cls = MainWindowClassName().substr(0, 63);
+  std::vector<HWND> windows;
+  for (HWND parent : {static_cast<HWND>(nullptr), HWND_MESSAGE})
+    for (HWND w = nullptr; (w = ::FindWindowExW(parent, w, cls.c_str(), nullptr)) != nullptr;)
+      if (w != ReceiverHandle() && std::find(windows.begin(), windows.end(), w) == windows.end()) windows.push_back(w);
+  return windows;
 }
 
 bool TSingleInstance::HandleMessages(HWND Wdw, TMessage& Msg) {
@@ -67,16 +119,58 @@ bool TSingleInstance::HandleMessages(HWND Wdw, TMessage& Msg) {
 }
 
 bool TSingleInstance::CanStartApp() {
-  HWND wnd = FindRunningMainWindow();
-  if (!wnd) return true;
-  return !HandOverToRunningInstance(wnd);
+  for (HWND wnd : RunningInstanceWindows())
+    if (HandOverToRunningInstance(wnd)) return false;
+  return true;
+}
+
+bool TSingleInstance::CanStartAfterWaiting(tk::UniqueKernelHandle& mutex, DWORD timeoutMs) {
+  // The holder may still be starting (Explorer starts one process per chosen file, all at
+  // once), or ending, or be another program that uses the same name.
+  std::vector<HWND> refused;  // gone, or another program's: not asked twice
+  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+  for (;;) {
+    if (mutex) {
+      const DWORD state = ::WaitForSingleObject(mutex.Get(), 0);
+      if (state == WAIT_OBJECT_0 || state == WAIT_ABANDONED) return true;  // the holder has ended
+    }
+    for (HWND wnd : RunningInstanceWindows()) {
+      if (std::find(refused.begin(), refused.end(), wnd) != refused.end()) continue;
+      if (HandOverToRunningInstance(wnd)) {
+        mutex.Reset();
+        return false;
+      }
+      refused.push_back(wnd);
+    }
+    if (::GetTickCount64() >= deadline) break;
+    ::Sleep(50);
+  }
+  mutex.Reset();
+  return true;
 }
 
 bool TSingleInstance::HandOverToRunningInstance(HWND wnd) {
   assert(wnd);
-  const bool ok = FParameters.empty() || ForwardParameters(wnd);
+  const bool ok = ForwardParameters(wnd);
   if (ok) ::SendMessageW(wnd, FEnsureRestoreMsg, 0, 0);
   return ok;
+}
+
+void TSingleInstance::OpenReceiver() {
+  // Without it (no window could be made) the main window still receives once it exists.
+  if (!FReceiver) FReceiver = std::make_unique<TReceiverWindow>(*this, MainWindowClassName().substr(0, 63));
+}
+
+void TSingleInstance::CloseReceiver() { FReceiver.reset(); }
+
+HWND TSingleInstance::ReceiverHandle() const { return FReceiver ? FReceiver->Handle() : nullptr; }
+
+void TSingleInstance::SetOnProcessParam(TSingleInstanceParamHandler h) {
+  FOnProcessParam = std::move(h);
+  if (!FOnProcessParam) return;
+  std::vector<std::wstring> held;
+  held.swap(FHeldParameters);
+  for (const auto& p : held) FOnProcessParam(p);
 }
 
 bool TSingleInstance::ForwardParameters(HWND wnd) const {
@@ -112,18 +206,22 @@ void TSingleInstance::ReceiveParameters(TMessage& Msg) {
     pos = end + 1;
   }
   Msg.Result = 1;
-  for (const auto& p : params)
-    if (FOnProcessParam) FOnProcessParam(p);
+  for (const auto& p : params) {
+    if (FOnProcessParam)
+      FOnProcessParam(p);
+    else
+      FHeldParameters.push_back(p);  // the main window is still being made
+  }
 }
 
 void TSingleInstance::BringAppToFront(HWND Wdw) {
   tk::TApplication& app = tk::Application();
-  if (tk::TForm* main = app.MainForm()) {
-    if (::IsIconic(main->Handle())) app.Restore();
-    if (!main->Visible()) main->Show();
-  }
+  tk::TForm* main = app.MainForm();
+  if (!main) return;  // still starting: the main window is shown when it is ready
+  if (::IsIconic(main->Handle())) app.Restore();
+  if (!main->Visible()) main->Show();
   app.BringToFront();
-  ::SetForegroundWindow(Wdw);
+  ::SetForegroundWindow(Wdw == ReceiverHandle() ? main->Handle() : Wdw);
 }
 
 TSingleInstance& SingleInstanceManager() {
@@ -133,10 +231,14 @@ TSingleInstance& SingleInstanceManager() {
 
 void UseSingleInstanceClass(std::function<std::unique_ptr<TSingleInstance>()> factory) { Factory() = std::move(factory); }
 
-bool PassSingleInstanceGate(tk::UniqueKernelHandle& mutex) {
-  mutex.Reset(::CreateMutexW(nullptr, TRUE, L"My_Unique_Application_Mutex_Name"));
-  if (mutex && ::GetLastError() != ERROR_ALREADY_EXISTS) return true;
-  mutex.Reset();
-  SingleInstanceManager().CanStartApp();
-  return false;
+bool PassSingleInstanceGate(tk::UniqueKernelHandle& mutex, DWORD waitMs) {
+  TSingleInstance& manager = SingleInstanceManager();
+  HANDLE handle = ::CreateMutexW(nullptr, TRUE, kInstanceMutexName);
+  const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
+  mutex.Reset(handle);
+  // No handle at all (another kind of object by that name, or one we may not open): only a
+  // window can tell whether an instance runs.
+  if ((!mutex || existed) && !manager.CanStartAfterWaiting(mutex, waitMs)) return false;
+  manager.OpenReceiver();
+  return true;
 }

@@ -352,4 +352,98 @@ TEST_F(Jobs, TrayMenu) {
   EXPECT_EQ(MainWindow->trayMenu->Items()->Count(), 9);
 }
 
+// The setup program asks a running copy to end with a registered message to its main window.
+class EndRequest : public Jobs {
+ protected:
+  void TearDown() override {
+    Application().CancelTerminate();
+    MainWindow->fileShredder->SetOnCheckForUserCancel(nullptr);
+    MainWindow->driveShredder->SetOnCheckForUserCancel(nullptr);
+    MainWindow->fileSecurityLevelList->SetItemIndex(0);
+    MainWindow->driveSecurityLevelList->SetItemIndex(0);
+    MainWindow->wipeSilently->SetChecked(false);
+    MainWindow->pages->SetActivePageIndex(0);
+    Jobs::TearDown();
+  }
+  static void Post() { ::PostMessageW(MainWindow->Handle(), ::RegisterWindowMessageW(L"Tamberlock.EndRequest"), 0, 0); }
+};
+
+TEST_F(EndRequest, IdleProgramSavesAndEnds) {
+  ::DeleteFileW(SettingsFile().c_str());
+  MainWindow->fileSecurityLevelList->SetItemIndex(4);
+  Post();
+  Application().ProcessMessages();
+  EXPECT_TRUE(Application().Terminated());
+  EXPECT_EQ(Ini(L"Form1", L"ComboBox1"), L"4") << "saved as Exit saves";
+  EXPECT_NE(Ini(L"Options", L"CheckBox6"), L"<missing>") << "the options too";
+  EXPECT_TRUE(messages.empty()) << "nothing asked";
+}
+
+// A shred job in hand stops as Cancel stops it: the file in hand keeps its name and size, the
+// entries after it are untouched, and a job waiting its turn never runs.
+TEST_F(EndRequest, ShredJobIsCancelledAndWaitingJobsNeverRun) {
+  ::DeleteFileW(SettingsFile().c_str());
+  MainWindow->fileSecurityLevelList->SetItemIndex(3);  // 35 passes: the request lands inside them
+  const std::wstring inHand = File(L"in hand.bin", std::string(1 << 20, 'k'));
+  const std::wstring notReached = File(L"not reached.txt", "untouched");
+  MainWindow->AddFileEntry(inHand);
+  MainWindow->AddFileEntry(notReached);
+  const int jobsBefore = MainWindow->JobsRun();
+  int passes = 0;
+  MainWindow->fileShredder->SetOnStartingFileOverwritePass([&](TComponent*, const std::wstring&, int pass, int) {
+    ++passes;
+    if (pass != 2) return;
+    MainWindow->startShredButton->Press();  // waits its turn
+    Post();
+  });
+  MainWindow->startShredButton->Press();
+  EXPECT_TRUE(Application().Terminated());
+  EXPECT_GE(passes, 2);
+  EXPECT_LT(passes, 35) << "the passes stopped at the request";
+  EXPECT_EQ(MainWindow->JobsRun(), jobsBefore + 1) << "the waiting job never ran";
+  EXPECT_FALSE(MainWindow->JobRunning());
+  ASSERT_TRUE(Exists(inHand)) << "the file in hand keeps its name";
+  EXPECT_EQ(ReadFileBytes(inHand).size(), 1u << 20) << "and its size";
+  EXPECT_EQ(ReadFileBytes(notReached), "untouched");
+  EXPECT_EQ(MainWindow->shredList->Count(), 2) << "both entries stay listed";
+  EXPECT_EQ(Ini(L"Form1", L"ComboBox1"), L"3");
+  EXPECT_TRUE(messages.empty()) << "no report, no question";
+  MainWindow->fileShredder->SetOnStartingFileOverwritePass(nullptr);
+}
+
+// A free-space wipe in hand stops and removes its fillers before the program ends.
+TEST_F(EndRequest, WipeIsCancelledAndRemovesItsFillers) {
+  if (!HaveScratchDrive()) GTEST_SKIP() << "no scratch drive T:";
+  ULARGE_INTEGER available{}, total{}, freeBefore{}, free{};
+  ASSERT_TRUE(::GetDiskFreeSpaceExW(L"T:\\", &available, &total, &freeBefore));
+  MainWindow->pages->SetActivePageIndex(1);
+  MainWindow->driveSecurityLevelList->SetItemIndex(3);  // 35 passes over each filler
+  TListView* drives = MainWindow->driveList;
+  for (int i = 0; i < drives->Count(); ++i) drives->Items(i)->SetChecked(drives->Items(i)->Caption() == L"T:");
+  MainWindow->wipeSilently->SetChecked(true);
+  int passesAfterRequest = -1;
+  bool fillerWritten = false;
+  MainWindow->driveShredder->SetOnStartingFileOverwritePass([&](TComponent*, const std::wstring& filler, int pass, int) {
+    if (passesAfterRequest >= 0) {
+      ++passesAfterRequest;
+    } else if (pass == 2) {
+      fillerWritten = Exists(filler);
+      passesAfterRequest = 0;
+      Post();
+    }
+  });
+  MainWindow->startWipeButton->Press();
+  MainWindow->driveShredder->SetOnStartingFileOverwritePass(nullptr);
+  EXPECT_TRUE(fillerWritten) << "the request came while a filler held the drive";
+  EXPECT_GE(passesAfterRequest, 0);
+  EXPECT_LT(passesAfterRequest, 33) << "the wipe stopped at the request";
+  EXPECT_TRUE(Application().Terminated());
+  EXPECT_TRUE(messages.empty()) << "no \"User cancelled\" box for a program that is ending";
+  WIN32_FIND_DATAW fd{};
+  UniqueFindHandle left(::FindFirstFileW(L"T:\\~Tamberlock*", &fd));
+  EXPECT_FALSE(left.Valid()) << "no work folder left";
+  ASSERT_TRUE(::GetDiskFreeSpaceExW(L"T:\\", &available, &total, &free));
+  EXPECT_GE(free.QuadPart + 65536, freeBefore.QuadPart) << "the fillers' space is free again";
+}
+
 }  // namespace

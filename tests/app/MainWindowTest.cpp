@@ -16,7 +16,9 @@
 
 #include <shlobj.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using namespace testsupport;
 using namespace tk;
@@ -142,10 +144,50 @@ TEST_F(ProgramWindows, FileSizeTexts) {
     MakeFile(f, std::string(r.size, 'x'));
     EXPECT_EQ(FormatFileSize(f), r.text);
   }
-  const std::wstring held = tmp / L"held.txt";
-  MakeFile(held, "x");
-  UniqueKernelHandle h(::CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-  EXPECT_EQ(FormatFileSize(held), L"Unable to open file " + held);
+  EXPECT_EQ(FormatFileSize(tmp / L"missing.txt"), L"Unable to open file " + (tmp / L"missing.txt"));
+  EXPECT_EQ(FormatFileSize(tmp.Path()), L"Unable to open file " + tmp.Path()) << "a folder has no file size";
+}
+
+// The size comes from the directory entry: a file that another program holds, in any mode,
+// shows its real size.
+TEST_F(ProgramWindows, FileSizeOfAHeldFile) {
+  struct Holder { const char* name; DWORD access, share; };
+  for (const Holder& holder : {Holder{"read, no sharing", GENERIC_READ, 0},
+                               Holder{"write, no sharing", GENERIC_WRITE, 0},
+                               Holder{"read, shared reading", GENERIC_READ, FILE_SHARE_READ},
+                               Holder{"delete access, no sharing", DELETE, 0}}) {
+    const std::wstring held = tmp / L"held.txt";
+    MakeFile(held, std::string(1536, 'x'));
+    UniqueKernelHandle h(::CreateFileW(held.c_str(), holder.access, holder.share, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(h) << holder.name;
+    EXPECT_EQ(FormatFileSize(held), L"1" + UserDecimalSeparator() + L"50 KB") << holder.name;
+  }
+}
+
+// Reading the size never locks another program out: opening the file with no sharing keeps
+// working while the size is read again and again.
+TEST_F(ProgramWindows, ReadingTheSizeLeavesTheFileFree) {
+  const std::wstring file = tmp / L"shared.txt";
+  MakeFile(file, "12345");
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0};
+  const std::wstring fiveBytes = L"5 bytes";
+  std::thread reader([&] {
+    while (!stop) {
+      if (FormatFileSize(file) == fiveBytes) ++reads;
+    }
+  });
+  int opened = 0, refused = 0;
+  for (int i = 0; i < 3000; ++i) {
+    UniqueKernelHandle h(::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (h) ++opened;
+    else if (::GetLastError() == ERROR_SHARING_VIOLATION) ++refused;
+  }
+  stop = true;
+  reader.join();
+  EXPECT_GT(reads.load(), 100) << "the size was read meanwhile";
+  EXPECT_EQ(refused, 0) << "an exclusive open was refused while the size was read";
+  EXPECT_EQ(opened, 3000);
 }
 
 TEST_F(ProgramWindows, DeleteKeyAndListMenuRemoveEntries) {

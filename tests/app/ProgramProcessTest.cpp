@@ -1,5 +1,6 @@
 // The real program in its own process: paths on the command line and from a second start,
-// the confirmation it shows, and what "&Yes" and "&No" do.
+// ten starts at once, another program holding the mutex's name, the confirmation it shows,
+// and what "&Yes" and "&No" do.
 #include "support/EngineHelpers.h"
 #include "support/TestFiles.h"
 #include "fsutil/Handles.h"
@@ -8,6 +9,9 @@
 
 #include <commctrl.h>
 #include <shlobj.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace testsupport;
 
@@ -33,7 +37,9 @@ HWND Confirmation() {
   return w && ::IsWindowVisible(w) ? w : nullptr;
 }
 
-HWND MainWindow() { return ::FindWindowW(L"Varnholt.SingleInstDemo.1", nullptr); }
+// By title too: under Wine 8 FindWindowW can also return the untitled message-only window that
+// listens while the program starts.
+HWND MainWindow() { return ::FindWindowW(L"Varnholt.SingleInstDemo.1", L"Tamberlock"); }
 
 void Press(HWND dialog, const wchar_t* caption) {
   HWND button = ::FindWindowExW(dialog, nullptr, L"Button", caption);
@@ -52,10 +58,14 @@ class ProgramProcess : public testing::Test {
                       KEY_READ, nullptr, run.Put(), nullptr);
   }
   void TearDown() override {
-    if (program) ::TerminateProcess(program.Get(), 0);
-    if (program) ::WaitForSingleObject(program.Get(), 10000);
+    others.push_back(std::move(program));
+    for (auto& p : others)
+      if (p) ::TerminateProcess(p.Get(), 0);
+    for (auto& p : others)
+      if (p) ::WaitForSingleObject(p.Get(), 10000);
   }
   tk::UniqueKernelHandle program;
+  std::vector<tk::UniqueKernelHandle> others;  // further starts, ended with the test
   TempDir tmp;
 };
 
@@ -225,6 +235,108 @@ TEST_F(ProgramProcess, ShellEntriesAfterStartUpAndSettingsAfterExit) {
   wchar_t value[64] = {};
   ::GetPrivateProfileStringW(L"Options", L"CheckBox6", L"", value, 64, settings.c_str());
   EXPECT_STREQ(value, L"1");
+}
+
+// The lines of the question's list of entries.
+std::vector<std::wstring> QuestionLines() {
+  HWND list = ::FindWindowExW(Confirmation(), nullptr, L"ListBox", nullptr);
+  std::vector<std::wstring> lines;
+  const int count = list ? static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0)) : 0;
+  for (int i = 0; i < count; ++i) {
+    std::wstring line(::SendMessageW(list, LB_GETTEXTLEN, i, 0) + 1, L'\0');
+    line.resize(::SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data())));
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+int CountWindows(const wchar_t* cls, const wchar_t* title) {
+  int n = 0;
+  for (HWND w = nullptr; (w = ::FindWindowExW(nullptr, w, cls, title)) != nullptr;) n += ::IsWindowVisible(w) ? 1 : 0;
+  return n;
+}
+
+// As Explorer starts the program for ten chosen files, with no instance running yet.
+TEST_F(ProgramProcess, TenSimultaneousStartsListTenEntriesBehindOneQuestion) {
+  std::vector<std::wstring> names;
+  for (int i = 0; i < 10; ++i) {
+    names.push_back(L"chosen " + std::to_wstring(i) + L".txt");
+    MakeFile(tmp / names.back(), "secret " + std::to_string(i));
+  }
+  for (const auto& name : names) {
+    others.push_back(Start(L"\"" + (tmp / name) + L"\""));
+    ASSERT_TRUE(others.back().Valid());
+  }
+  // Nine hand over and end with exit code 0; one stays.
+  auto stillRunning = [this] {
+    int n = 0;
+    for (auto& p : others) n += ::WaitForSingleObject(p.Get(), 0) == WAIT_TIMEOUT ? 1 : 0;
+    return n;
+  };
+  ASSERT_GE(WaitUntil([&] { return stillRunning() == 1; }, 30000), 0) << stillRunning() << " still running";
+  for (auto& p : others) {
+    if (::WaitForSingleObject(p.Get(), 0) == WAIT_TIMEOUT) continue;
+    DWORD code = 99;
+    ::GetExitCodeProcess(p.Get(), &code);
+    EXPECT_EQ(code, 0u);
+  }
+
+  ASSERT_GE(WaitUntil([] { return QuestionLines().size() == 10; }, 15000), 0)
+      << QuestionLines().size() << " entries in the question";
+  EXPECT_EQ(CountWindows(nullptr, L"Confirm"), 1) << "one question";
+  EXPECT_EQ(CountWindows(L"Varnholt.SingleInstDemo.1", L"Tamberlock"), 1) << "one main window";
+  EXPECT_EQ(ListRows(MainWindow()), 10);
+  std::vector<std::wstring> lines = QuestionLines();
+  for (const auto& name : names)
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.rfind(name + L" (", 0) == 0; }), 1)
+        << std::string(name.begin(), name.end()) << " named once";
+
+  Press(Confirmation(), L"&Yes");
+  for (const auto& name : names)
+    EXPECT_GE(WaitUntil([&] { return !Exists(tmp / name); }), 0) << std::string(name.begin(), name.end());
+}
+
+// Another program owns a mutex of the program's name, as this test does here.
+class TMutexHolder {
+ public:
+  TMutexHolder() : FMutex(::CreateMutexW(nullptr, TRUE, L"My_Unique_Application_Mutex_Name")) {
+    FOwned = FMutex && ::GetLastError() != ERROR_ALREADY_EXISTS;
+  }
+  ~TMutexHolder() {
+    if (FOwned) ::ReleaseMutex(FMutex.Get());
+  }
+  bool Owned() const { return FOwned; }
+
+ private:
+  tk::UniqueKernelHandle FMutex;
+  bool FOwned = false;
+};
+
+TEST_F(ProgramProcess, ForeignMutexHolderBlocksNothing) {
+  TMutexHolder holder;
+  ASSERT_TRUE(holder.Owned()) << "no instance may run before this test";
+  MakeFile(tmp / L"first.txt", "1");
+  MakeFile(tmp / L"second.txt", "2");
+  const DWORD started = ::GetTickCount();
+  program = Start(L"\"" + (tmp / L"first.txt") + L"\"");
+  ASSERT_TRUE(program.Valid());
+  ASSERT_GE(WaitUntil([] { return MainWindow() && ::IsWindowVisible(MainWindow()); }, 25000), 0)
+      << "the program started and shows its window";
+  const DWORD shownAfter = ::GetTickCount() - started;
+  EXPECT_GE(shownAfter, 9000u) << "it waited about ten seconds for the holder's window";
+  ASSERT_GE(WaitUntil([] { return Confirmation() != nullptr; }), 0);
+  EXPECT_EQ(ListRows(MainWindow()), 1);
+
+  // The next start finds that window at once and hands over to it.
+  const DWORD secondStarted = ::GetTickCount();
+  tk::UniqueKernelHandle second = Start(L"\"" + (tmp / L"second.txt") + L"\"");
+  ASSERT_EQ(::WaitForSingleObject(second.Get(), 20000), WAIT_OBJECT_0);
+  EXPECT_LT(::GetTickCount() - secondStarted, 5000u);
+  DWORD code = 99;
+  ::GetExitCodeProcess(second.Get(), &code);
+  EXPECT_EQ(code, 0u);
+  EXPECT_GE(WaitUntil([] { return ListRows(MainWindow()) == 2; }), 0);
+  EXPECT_GE(WaitUntil([] { return QuestionLines().size() == 2; }), 0) << "the question names both";
 }
 
 }  // namespace

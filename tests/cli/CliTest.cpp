@@ -7,9 +7,11 @@
 #include "support/LinkFixture.h"
 #include "support/TestFiles.h"
 #include "fsutil/Handles.h"
+#include "TamberlockVersion.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <regex>
 #include <thread>
@@ -111,7 +113,37 @@ TEST(Cli, UsageErrorsAreClearAndExitTwo) {
   const TRun help = Cli(L"--help");
   EXPECT_EQ(help.exitCode, 0u);
   EXPECT_NE(help.out.find("tamberlock-cli wipe-free"), std::string::npos);
-  EXPECT_EQ(Cli(L"--version").out, "tamberlock-cli 1.1.0\n");
+  EXPECT_EQ(Cli(L"--version").out, "tamberlock-cli " TAMBERLOCK_VERSION "\n");
+}
+
+// The fixed part of a program's version resource, read without running the program.
+VS_FIXEDFILEINFO FixedVersionOf(const std::wstring& program) {
+  VS_FIXEDFILEINFO info{};
+  HMODULE module = ::LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (!module) return info;
+  if (HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(VS_VERSION_INFO), MAKEINTRESOURCEW(16))) {
+    const auto* bytes = static_cast<const unsigned char*>(::LockResource(::LoadResource(module, found)));
+    const DWORD size = ::SizeofResource(module, found);
+    for (DWORD at = 0; bytes && at + sizeof(info) <= size; at += 4) {
+      if (*reinterpret_cast<const DWORD*>(bytes + at) != VS_FFI_SIGNATURE) continue;
+      std::memcpy(&info, bytes + at, sizeof(info));
+      break;
+    }
+  }
+  ::FreeLibrary(module);
+  return info;
+}
+
+// What --version prints and the program's version resource both come from the build's version.
+TEST(Cli, VersionResourceMatchesVersionSwitch) {
+  const VS_FIXEDFILEINFO info = FixedVersionOf(ProgramOnC(L"tamberlock-cli.exe"));
+  ASSERT_EQ(info.dwSignature, static_cast<DWORD>(VS_FFI_SIGNATURE)) << "no version resource";
+  EXPECT_EQ(info.dwFileVersionMS, static_cast<DWORD>(MAKELONG(TAMBERLOCK_VERSION_MINOR, TAMBERLOCK_VERSION_MAJOR)));
+  EXPECT_EQ(info.dwFileVersionLS, static_cast<DWORD>(MAKELONG(0, TAMBERLOCK_VERSION_PATCH)));
+  EXPECT_EQ(info.dwProductVersionMS, info.dwFileVersionMS);
+  EXPECT_EQ(Cli(L"--version").out, "tamberlock-cli " + std::to_string(TAMBERLOCK_VERSION_MAJOR) + "." +
+                                       std::to_string(TAMBERLOCK_VERSION_MINOR) + "." +
+                                       std::to_string(TAMBERLOCK_VERSION_PATCH) + "\n");
 }
 
 TEST(Cli, LevelsListsEveryLevelWithItsPasses) {
@@ -375,6 +407,27 @@ TEST(Cli, CancelInAShredStopsTheJobAndLeavesTheFileInHand) {
   EXPECT_EQ(after.size(), content.size()) << "and its length";
   EXPECT_NE(after, content) << "it was cancelled mid-way, not before it began";
   EXPECT_EQ(ReadFileBytes(second), "untouched");
+}
+
+// A file with another name is listed by the dry run and left by the shred, with the same
+// reason, whether it is given itself or lies in a folder.
+TEST(Cli, HardLinkedFilesAreNamedAndLeftWhole) {
+  TempDir tmp;
+  MakeDir(tmp / L"chosen");
+  const std::wstring file = tmp / L"chosen\\report.txt", other = tmp / L"report-link.txt";
+  MakeFile(file, "shared");
+  ASSERT_TRUE(::CreateHardLinkW(other.c_str(), file.c_str(), nullptr));
+  const std::string reason = "has 1 other name elsewhere; overwriting it would destroy them too";
+  for (const std::wstring& target : {file, tmp / L"chosen"}) {
+    const TRun dry = Cli(L"shred --dry-run " + Arg(target));
+    EXPECT_EQ(dry.exitCode, 1u) << dry.err;
+    EXPECT_NE(dry.err.find(reason), std::string::npos) << dry.err;
+    const TRun run = Cli(L"shred --yes " + Arg(target));
+    EXPECT_EQ(run.exitCode, 1u) << run.err;
+    EXPECT_NE(run.err.find(Utf8(file) + ": " + reason), std::string::npos) << run.err;
+    EXPECT_EQ(ReadFileBytes(file), "shared");
+    EXPECT_EQ(ReadFileBytes(other), "shared");
+  }
 }
 
 // A holder that shares everything (an indexer, a viewer) still keeps the engine from having

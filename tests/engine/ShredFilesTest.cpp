@@ -580,4 +580,65 @@ TEST_F(ShredFiles, TreeWithALinkNeverTouchesWhatTheLinkPointsTo) {
   EXPECT_EQ(ReadFileBytes(outside + L"\\deep\\keep2.txt"), "keep2\n");
 }
 
+// Wine shows a unix link to a file as a plain file; the file it opens lies outside the tree,
+// so it is left alone and named (on Windows the link is removed as a link).
+TEST_F(ShredFiles, ALinkToAFileElsewhereIsNeverWritten) {
+  const std::wstring tree = kShredLinks + L"\\tree", outside = kShredLinks + L"\\outside";
+  if (!RunningOnWine()) GTEST_SKIP() << "the fixture's file link is a Wine case";
+  ASSERT_TRUE(Exists(tree + L"\\filelink.txt")) << "link fixture missing: run the tests through ctest";
+  const TShredResult r = engine.DestroyTarget(tree + L"\\filelink.txt", false, true, false);
+  EXPECT_EQ(r.outcome, soFailed);
+  EXPECT_EQ(r.step, TShredStep::Outside);
+  EXPECT_NE(DescribeShredResult(r).find(L"outside what was chosen"), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(outside + L"\\keep.txt"), "keep\n");
+}
+
+
+// A file with another name is not overwritten: the other name, inside the tree or outside
+// it, would lose its data too.
+class HardLinked : public ShredFiles, public testing::WithParamInterface<bool> {};
+
+TEST_P(HardLinked, FileWithOtherNamesSurvivesWhole) {
+  const bool otherInside = GetParam();
+  const std::wstring tree = tmp / L"chosen", elsewhere = tmp / L"elsewhere";
+  MakeDir(tree);
+  MakeDir(elsewhere);
+  const std::wstring file = tree + L"\\report.txt";
+  const std::wstring other = (otherInside ? tree : elsewhere) + L"\\report-link.txt";
+  MakeFile(file, "shared data");
+  ASSERT_TRUE(::CreateHardLinkW(other.c_str(), file.c_str(), nullptr)) << ::GetLastError();
+  const TShredResult r = engine.DestroyTarget(tree, false, true, false);
+  EXPECT_EQ(r.outcome, soFailed);
+  ASSERT_FALSE(r.survivors.empty());
+  EXPECT_EQ(r.survivors[0].step, TShredStep::HardLinks);
+  EXPECT_EQ(DescribeShredResult(r.survivors[0]), L"has 1 other name elsewhere; overwriting it would destroy them too");
+  EXPECT_EQ(ReadFileBytes(file), "shared data");
+  EXPECT_EQ(ReadFileBytes(other), "shared data");
+}
+
+INSTANTIATE_TEST_SUITE_P(OtherName, HardLinked, testing::Values(false, true));
+
+// A folder so deep that the long name would reach into it: the file still goes, under the
+// whole long name.
+TEST_F(ShredFiles, AFileInAFolderPastThePathLimitIsDestroyed) {
+  std::wstring folder = L"\\\\?\\" + tmp.Path();
+  while (folder.size() < 4 + 262) {
+    folder += L"\\" + std::wstring(40, L'd');
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr)) << ::GetLastError();
+  }
+  const std::wstring file = folder + L"\\deep secret.txt";
+  MakeFile(file, "deep secret");
+  EXPECT_EQ(TShredder::LongObscureNamePart(folder.substr(4) + L"\\").size(), 249u);
+  const TShredResult r = engine.DestroyTarget(file, false, true, false);
+  EXPECT_EQ(r.outcome, soCompleted) << DescribeShredResult(r);
+  EXPECT_FALSE(Exists(file));
+  WIN32_FIND_DATAW fd{};
+  tk::UniqueFindHandle left(::FindFirstFileW((folder + L"\\*.*").c_str(), &fd));
+  int entries = 0;
+  if (left) do { if (fd.cFileName[0] != L'.') ++entries; } while (::FindNextFileW(left.Get(), &fd));
+  EXPECT_EQ(entries, 0) << "no renamed leftover";
+  // The folders go too, so that the temporary folder can be removed.
+  EXPECT_EQ(engine.DestroyTarget(tmp / L"dddddddddddddddddddddddddddddddddddddddd", false, true, false).outcome, soCompleted);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // Path forms, file times, placeholders, character counts, OS classification, partitions.
 #include "fsutil/Paths.h"
+#include "fsutil/ReparsePoints.h"
 #include "fsutil/SystemInfo.h"
 #include "fsutil/Text.h"
 #include "support/TestFiles.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cwctype>
 
 using namespace testsupport;
@@ -169,3 +171,52 @@ TEST(Links, PathExistsFollowsLinksAndDirectoryLinkNeedsTheReparseFlag) {
 }
 
 }  // namespace
+
+// --- Reparse points by tag -----------------------------------------------------------------
+// Wine makes none of these but links; the decision is fed the tags Windows reports.
+
+struct ReparseCase {
+  const char* name;
+  DWORD attributes;
+  DWORD tag;
+  fsutil::TReparseKind kind;
+  const wchar_t* reasonStart;  // empty: no reason (removed as a link, or no reparse point)
+};
+
+class ReparseDecision : public testing::TestWithParam<ReparseCase> {};
+
+TEST_P(ReparseDecision, KindAndReasonComeFromTheTag) {
+  const ReparseCase c = GetParam();
+  EXPECT_EQ(fsutil::ClassifyReparse(c.attributes, c.tag), c.kind) << c.name;
+  const std::wstring reason = fsutil::ReparseReason(c.kind, c.tag);
+  EXPECT_EQ(reason.substr(0, wcslen(c.reasonStart)), c.reasonStart) << c.name;
+  EXPECT_EQ(reason.empty(), wcslen(c.reasonStart) == 0) << c.name;
+}
+
+constexpr DWORD kReparseFile = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT;
+constexpr DWORD kReparseDir = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+using K = fsutil::TReparseKind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Tags, ReparseDecision,
+    testing::Values(ReparseCase{"plain file", FILE_ATTRIBUTE_ARCHIVE, 0, K::None, L""},
+                    ReparseCase{"plain file, stray tag", FILE_ATTRIBUTE_ARCHIVE, 0x9000001A, K::None, L""},
+                    ReparseCase{"symbolic link to a file", kReparseFile, 0xA000000C, K::Link, L""},
+                    ReparseCase{"symbolic link to a folder", kReparseDir, 0xA000000C, K::Link, L""},
+                    ReparseCase{"junction", kReparseDir, 0xA0000003, K::Link, L""},
+                    ReparseCase{"WSL link", kReparseFile, 0xA000001D, K::Link, L""},
+                    ReparseCase{"Wine's unix link (no tag)", kReparseDir, 0, K::Link, L""},
+                    ReparseCase{"OneDrive file", kReparseFile, 0x9000001A, K::CloudFile, L"cloud file (OneDrive)"},
+                    ReparseCase{"OneDrive folder (Known Folder Move)", kReparseDir, 0x9000701A, K::CloudFile,
+                                L"cloud file (OneDrive)"},
+                    ReparseCase{"older OneDrive tag", kReparseFile, 0x80000021, K::CloudFile, L"cloud file (OneDrive)"},
+                    ReparseCase{"deduplicated file", kReparseFile, 0x80000013, K::Deduplicated, L"deduplicated"},
+                    ReparseCase{"CompactOS file", kReparseFile, 0x80000017, K::Compressed, L"compressed by Windows (WOF)"},
+                    ReparseCase{"app execution alias", kReparseFile, 0x8000001B, K::Other,
+                                L"unknown kind of reparse point 0x8000001B"},
+                    ReparseCase{"HSM archive", kReparseFile, 0xC0000004, K::Other, L"unknown kind of reparse point 0xC0000004"}),
+    [](const testing::TestParamInfo<ReparseCase>& info) {
+      std::string name;
+      for (const char* p = info.param.name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+      return name;
+    });

@@ -5,18 +5,27 @@
 #  3. a silent uninstall: files, shortcut, uninstall key, start-up value and both verbs gone,
 #     settings.ini kept; a start-up value that starts another copy stays;
 #  4. an uninstall with /PURGE: the settings folder goes too;
-#  5. an upgrade over a running installation: the settings written before survive.
-# Usage: install_test.sh <build dir> <source dir>. Exit 77 (skipped) without makensis.
+#  5. an upgrade over a running installation: the program is asked to end, ends by itself and
+#     saves its settings; the settings written before survive;
+#  6. a running program that does not end (stopped): a silent setup waits, then fails with exit
+#     code 3 and changes nothing; once the program runs again it ends, and the setup succeeds.
+# Usage: install_test.sh <build dir> <source dir> <version>. Exit 77 (skipped) without makensis.
 set -uo pipefail
 build=${1:?build dir}
 source_dir=${2:?source dir}
+version=${3:?version, as the top CMakeLists.txt sets it}
 command -v makensis >/dev/null || { echo "SKIPPED: makensis (Debian package nsis) is not installed"; exit 77; }
 export WINEPREFIX="$build/install-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 setup="$build/install/Tamberlock-setup.exe"
+# The same with a short wait for a running program to end, for the program that never does.
+short_wait_setup="$build/install/Tamberlock-setup-short-wait.exe"
+short_wait=3
 mkdir -p "$build/install"
-(cd "$source_dir/installer" && makensis -V2 -DVERSION=1.1.0 -DBIN="$build/bin" -DOUTFILE="$setup" tamberlock.nsi) ||
+(cd "$source_dir/installer" && makensis -V2 -DVERSION="$version" -DBIN="$build/bin" -DOUTFILE="$setup" tamberlock.nsi &&
+  makensis -V2 -DVERSION="$version" -DCLOSE_WAIT_SECONDS=$short_wait -DBIN="$build/bin" \
+    -DOUTFILE="$short_wait_setup" tamberlock.nsi) ||
   { echo "makensis failed"; exit 1; }
 
 "$WINESERVER" -k 2>/dev/null
@@ -33,7 +42,9 @@ done
 # reads its payload from there: it runs from C:.
 mkdir -p "$WINEPREFIX/drive_c/setup"
 cp "$setup" "$WINEPREFIX/drive_c/setup/Tamberlock-setup.exe"
+cp "$short_wait_setup" "$WINEPREFIX/drive_c/setup/Tamberlock-setup-short-wait.exe"
 setup='C:\setup\Tamberlock-setup.exe'
+short_wait_setup='C:\setup\Tamberlock-setup-short-wait.exe'
 out="$build/install/out.txt"
 fail=0
 check() { local what=$1; shift; if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; fail=1; fi; }
@@ -45,6 +56,14 @@ regvalue() {
 }
 regkey() { "$WINE" reg query "$1" > "$out" 2>/dev/null; }
 wait_for() { local n=$(( $1 * 2 )); shift; while [ "$n" -gt 0 ]; do "$@" && return 0; sleep 0.5; n=$((n - 1)); done; return 1; }
+# A value of settings.ini, or nothing.
+ini_value() { tr -d '\r' < "$settings" 2>/dev/null | awk -F= -v section="[$1]" -v key="$2" '
+  /^\[/ { in_section = ($0 == section) } in_section && $1 == key { print $2; exit }'; }
+# The program started in the background (its process is this script's child) has ended, with
+# exit code 0. Under Wine a killed program may end with 0 too: what shows that it ended by
+# itself is the settings it saved as it ended.
+has_ended() { local state; state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null); [ -z "$state" ] || [ "$state" = Z ]; }
+ended_cleanly() { wait_for 30 has_ended "$1" || return 1; wait "$1"; }
 
 install_dir="$WINEPREFIX/drive_c/Program Files/Tamberlock"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tamberlock.lnk"
@@ -64,7 +83,7 @@ uninstall_and_wait() { "$WINE" "$uninstaller" /S "$@"; wait_for 60 files_gone; s
 for f in Tamberlock.exe tamberlock-cli.exe help.html uninstall.exe; do check "installed $f" test -f "$install_dir/$f"; done
 check "Start menu shortcut" test -f "$shortcut"
 declare -A expected=(
-  [DisplayName]="Tamberlock" [DisplayVersion]="1.1.0" [Publisher]="Tamberlock"
+  [DisplayName]="Tamberlock" [DisplayVersion]="$version" [Publisher]="Tamberlock"
   [DisplayIcon]="C:\\Program Files\\Tamberlock\\Tamberlock.exe,0" [InstallLocation]="C:\\Program Files\\Tamberlock"
   [UninstallString]="\"C:\\Program Files\\Tamberlock\\uninstall.exe\""
   [QuietUninstallString]="\"C:\\Program Files\\Tamberlock\\uninstall.exe\" /S"
@@ -78,17 +97,20 @@ check "uninstall value EstimatedSize is set (found: $size)" test -n "$size" -a "
 
 # 2. The installed program writes its start-up value and verbs.
 "$WINE" "$program" > /dev/null 2>&1 &
+program_pid=$!
 run_written() { [ -n "$(regvalue "$run_key" Tamberlock)" ]; }
 check "start-up value written by the program" wait_for 30 run_written
 check "start-up value starts the installed copy" test "$(regvalue "$run_key" Tamberlock)" = "\"$program\" /start"
 check "file verb written" regkey "$file_verb"
 check "folder verb written" regkey "$folder_verb"
+# Only the program's own saving as it ends can put a [Form1] section back.
 mkdir -p "$(dirname "$settings")"
-[ -f "$settings" ] || printf '[Options]\r\nCheckBox4=1\r\n' > "$settings"
-settings_before=$(md5sum < "$settings")
+printf '[Options]\r\nCheckBox4=1\r\n' > "$settings"
 
 # 3. Silent uninstall, with the program still running.
 uninstall_and_wait
+check "the running program ended when asked" ended_cleanly "$program_pid"
+check "it saved its settings as it ended" test -n "$(ini_value Form1 ComboBox1)"
 check "program folder removed" files_gone
 check "shortcut removed" test ! -e "$shortcut"
 check "uninstall key removed" bash -c "! \"$WINE\" reg query '$uninstall_key' > '$out' 2>&1"
@@ -110,13 +132,36 @@ check "settings folder purged" test ! -e "$(dirname "$settings")"
 "$WINE" "$setup" /S
 mkdir -p "$(dirname "$settings")"
 printf '[Form1]\r\nComboBox1=3\r\n[Options]\r\nCheckBox4=1\r\n' > "$settings"
-settings_before=$(md5sum < "$settings")
 "$WINE" "$program" > /dev/null 2>&1 &
+program_pid=$!
 sleep 3
 "$WINE" "$setup" /S
+code=$?
+check "upgrade over the running program succeeds (exit code $code)" test "$code" = 0
+check "the running program ended when asked" ended_cleanly "$program_pid"
 check "upgrade keeps the installed files" test -f "$install_dir/Tamberlock.exe" -a -f "$install_dir/uninstall.exe"
-check "upgrade keeps settings.ini" test "$(md5sum < "$settings")" = "$settings_before"
-check "one uninstall entry after the upgrade" test "$(regvalue "$uninstall_key" DisplayVersion)" = "1.1.0"
+check "upgrade keeps the settings written before" test "$(ini_value Form1 ComboBox1)" = 3 -a "$(ini_value Options CheckBox4)" = 1
+check "the program saved its own settings as it ended" test -n "$(ini_value Form1 ComboBox3)"
+check "one uninstall entry after the upgrade, of version $version" test "$(regvalue "$uninstall_key" DisplayVersion)" = "$version"
+
+# 6. A running program that does not end: stopped, it cannot take the request.
+"$WINE" "$program" > /dev/null 2>&1 &
+program_pid=$!
+sleep 3
+rm -f "$install_dir/help.html"
+kill -STOP "$program_pid"
+started=$(date +%s)
+"$WINE" "$short_wait_setup" /S
+code=$?
+took=$(( $(date +%s) - started ))
+check "a silent setup that cannot end the program fails with exit code 3 (found: $code)" test "$code" = 3
+check "after waiting ${short_wait}s for it (took ${took}s)" test "$took" -ge "$short_wait"
+check "and changes nothing" test ! -e "$install_dir/help.html"
+kill -CONT "$program_pid"
+check "the program, running again, ends on the request it was sent" ended_cleanly "$program_pid"
+"$WINE" "$short_wait_setup" /S
+code=$?
+check "then the setup succeeds (exit code $code)" test "$code" = 0 -a -f "$install_dir/help.html"
 uninstall_and_wait
 
 "$WINESERVER" -k 2>/dev/null

@@ -1,6 +1,7 @@
 // A small program with the single-instance gate and a window of the program's class. It
-// appends what it receives to the file named by TAMBERLOCK_RECORD: "param:<text>" for each
-// forwarded parameter and "front" for each restore request.
+// appends to the file named by TAMBERLOCK_RECORD: "param:<text>" for each parameter of its own
+// command line and each forwarded one, and "front" for each restore request.
+// TAMBERLOCK_HANDOVER_WAIT_MS, when set, shortens the gate's wait for a running instance.
 #include "settings/ProgramInstance.h"
 #include "toolkit/Application.h"
 #include "toolkit/Forms.h"
@@ -45,19 +46,32 @@ class DemoForm : public tk::TForm {
   }
 };
 
+DWORD HandOverWait() {
+  wchar_t text[32] = {};
+  if (!::GetEnvironmentVariableW(L"TAMBERLOCK_HANDOVER_WAIT_MS", text, 32)) return kHandOverWaitMs;
+  return static_cast<DWORD>(_wtoi(text));
+}
+
 }  // namespace
 
 int wmain() {
   UseSingleInstanceClass<RecordingSingleInst>();
   tk::UniqueKernelHandle mutex;
-  if (!PassSingleInstanceGate(mutex)) return 0;
+  if (!PassSingleInstanceGate(mutex, HandOverWait())) return 0;
+  // The program takes a while before its main window exists (settings, three windows); starts
+  // that come meanwhile must not be lost.
+  ::Sleep(500);
   tk::Application().Initialize();
-  tk::TCreateParams params;
-  SingleInstanceManager().CreateParams(params);
-  DemoForm form(params);
-  tk::Application().SetMainForm(&form);
-  SingleInstanceManager().SetOnProcessParam([](const std::wstring& p) { Record(L"param:" + p); });
-  form.Show();
-  tk::Application().Run();
+  {
+    tk::TCreateParams params;
+    SingleInstanceManager().CreateParams(params);
+    DemoForm form(params);
+    tk::Application().SetMainForm(&form);
+    for (const auto& p : SingleInstanceManager().Parameters()) Record(L"param:" + p);
+    SingleInstanceManager().SetOnProcessParam([](const std::wstring& p) { Record(L"param:" + p); });
+    form.Show();
+    tk::Application().Run();
+  }
+  SingleInstanceManager().CloseReceiver();
   return 0;
 }

@@ -19,3 +19,8 @@ echo inner > "$root/tree/real/inner.txt"
 echo top > "$root/tree/top.txt"
 ln -s ../outside "$root/tree/dirlink"
 ln -s outside "$root/dirlink"
+# The trees the engine and the console program destroy also hold what Windows would flag but
+# Wine does not: a unix link to a file outside the tree.
+if [ "${2:-links}" != links ]; then
+  ln -s ../outside/keep.txt "$root/tree/filelink.txt"
+fi
