@@ -240,6 +240,9 @@ TShredResult TShredder::OverwriteTarget(const TTargetPath& target, bool segmentO
     int64_t size = 0;
     bool sizeKnown = false;
     if (device) sizeKnown = DeviceSize(path, size);
+#ifdef TAMBERLOCK_TEST_HOOKS
+    if (BeforeOpenHook()) BeforeOpenHook()(path);
+#endif
     shredfile::TOpenFile open = OpenExclusive(path, device);
     tk::UniqueKernelHandle& h = open.handle;
     if (!h) {
@@ -373,6 +376,11 @@ TShredResult TShredder::OverwriteTarget(const TTargetPath& target, bool segmentO
 #ifdef TAMBERLOCK_TEST_HOOKS
 TShredder::TAfterLastPassHook& TShredder::AfterLastPassHook() {
   static TAfterLastPassHook hook;
+  return hook;
+}
+
+TShredder::TBeforeOpenHook& TShredder::BeforeOpenHook() {
+  static TBeforeOpenHook hook;
   return hook;
 }
 #endif

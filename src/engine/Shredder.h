@@ -93,6 +93,9 @@ class TShredder : public tk::TComponent {
   // Test builds only: runs on the target's handle after its last pass, before verification.
   using TAfterLastPassHook = std::function<void(HANDLE)>;
   static TAfterLastPassHook& AfterLastPassHook();
+  // Test builds only: runs just before a file is opened for overwriting.
+  using TBeforeOpenHook = std::function<void(const std::wstring&)>;
+  static TBeforeOpenHook& BeforeOpenHook();
 #endif
   // The local time the RCMP date pass stamps into its data; the system clock by default.
   using TLocalTimeSource = std::function<SYSTEMTIME()>;

@@ -594,6 +594,66 @@ TEST_F(ShredFiles, ALinkToAFileElsewhereIsNeverWritten) {
 }
 
 
+// A folder swapped for a link between the listing and the open sends nothing outside: the
+// file that opens lies outside the tree, and it is left alone. Wine moves a link's target
+// when asked to move the link, so the link is made on the host, mid-walk.
+std::string HostPath(const std::wstring& path) {
+  using TUnixName = char* (*)(const wchar_t*);
+  auto unixName = reinterpret_cast<TUnixName>(::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name"));
+  char* name = unixName ? unixName(path.c_str()) : nullptr;
+  std::string result = name ? name : "";
+  if (name) ::HeapFree(::GetProcessHeap(), 0, name);
+  return result;
+}
+
+bool RunOnHost(const std::wstring& command) {
+  std::wstring line = L"start.exe /wait /unix " + command;
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+    return false;
+  ::WaitForSingleObject(pi.hProcess, 20000);
+  ::CloseHandle(pi.hThread);
+  ::CloseHandle(pi.hProcess);
+  return true;
+}
+
+std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+
+TEST_F(ShredFiles, AFolderSwappedForALinkMidWalkSendsNothingOutside) {
+  if (!RunningOnWine()) GTEST_SKIP() << "the swap is made with a host link";
+  const std::wstring tree = tmp / L"chosen", outside = tmp / L"outside";
+  MakeDir(tree);
+  MakeDir(tree + L"\\swap");
+  MakeDir(outside);
+  MakeFile(tree + L"\\swap\\same.txt", "inside");
+  MakeFile(outside + L"\\same.txt", "outside, same name");
+  const std::string hostOutside = HostPath(outside), hostSwap = HostPath(tree + L"\\swap");
+  ASSERT_FALSE(hostOutside.empty());
+  bool swapped = false;
+  TShredder::BeforeOpenHook() = [&](const std::wstring& path) {
+    if (swapped || path.find(L"same.txt") == std::wstring::npos) return;
+    const bool moved = ::MoveFileW((tree + L"\\swap").c_str(), (tmp / L"swapped-away").c_str());
+    const bool linked = moved && RunOnHost(L"/bin/ln -s " + Wide(hostOutside) + L" " + Wide(hostSwap));
+    // The host's program may still be on its way when its starter returns.
+    for (int i = 0; linked && i < 500 && !swapped; ++i) {
+      swapped = Attributes(tree + L"\\swap") != INVALID_FILE_ATTRIBUTES;
+      if (!swapped) ::Sleep(10);
+    }
+    if (!swapped) ADD_FAILURE() << "moved " << moved << " linked " << linked << " host " << hostSwap;
+  };
+  const TShredResult r = engine.DestroyTarget(tree, false, true, false);
+  TShredder::BeforeOpenHook() = nullptr;
+  ASSERT_TRUE(swapped) << "the hook could not swap the folder";
+  EXPECT_EQ(ReadFileBytes(outside + L"\\same.txt"), "outside, same name");
+  EXPECT_EQ(r.outcome, soFailed);
+  bool named = false;
+  for (const TShredResult& s : r.survivors) named = named || s.step == TShredStep::Outside;
+  EXPECT_TRUE(named) << "the file that resolved outside is named";
+  RunOnHost(L"/bin/rm -f " + Wide(hostSwap));  // Wine cannot remove a host link itself
+}
+
 // A file with another name is not overwritten: the other name, inside the tree or outside
 // it, would lose its data too.
 class HardLinked : public ShredFiles, public testing::WithParamInterface<bool> {};
