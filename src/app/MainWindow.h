@@ -70,8 +70,8 @@ class TMainWindow : public tk::TForm {
   void FormCloseQuery(tk::TComponent* Sender, bool& CanClose);
   void HideToTray();
   void OnExitClick(tk::TComponent* Sender);
-  // The setup program's request to end: a running job is cancelled, the settings are saved
-  // and the program ends as Exit ends it, only without a question.
+  // The setup program's request to end: a running job is cancelled, the settings are saved as
+  // Exit saves them, and the program ends, even when they could not be saved.
   void EndOnRequest();
   void OnAboutClick(tk::TComponent* Sender);
   void OnSettingsClick(tk::TComponent* Sender);

@@ -576,7 +576,12 @@ bool TShredder::CheckOpenTarget(const TTargetPath& target, HANDLE h, TShredResul
   if (known == FFinalFolders.end()) known = FFinalFolders.emplace(folder, shredfile::FinalFolderPath(folder)).first;
   const std::wstring ownName = NamePart(target.io);
   const bool nameMatches = shredfile::SamePath(finalName, ownName) || ownName.find(L'~') != std::wstring::npos;
-  const bool folderMatches = known->second.empty() || shredfile::SamePath(finalFolder, known->second);
+  // A drive's root comes back as "U:\", a file in it as "U:\name": compare without the separator.
+  auto bare = [](std::wstring p) {
+    while (!p.empty() && p.back() == L'\\') p.pop_back();
+    return p;
+  };
+  const bool folderMatches = known->second.empty() || shredfile::SamePath(bare(finalFolder), bare(known->second));
   const bool insideTree = FWalkRoot.empty() || shredfile::LiesWithin(finalPath, FWalkRoot);
   if (nameMatches && folderMatches && insideTree) return true;
   r.elsewhere = finalPath;

@@ -654,6 +654,18 @@ TEST_F(ShredFiles, AFolderSwappedForALinkMidWalkSendsNothingOutside) {
   RunOnHost(L"/bin/rm -f " + Wide(hostSwap));  // Wine cannot remove a host link itself
 }
 
+// A drive's root resolves with its separator ("T:\"), a file in it without: it is still where
+// it was chosen.
+TEST_F(ShredFiles, AFileInADriveRootIsDestroyed) {
+  if (!HaveScratchDrive()) GTEST_SKIP() << "no scratch drive T:";
+  const std::wstring f = L"T:\\root secret.txt";
+  MakeFile(f, "root secret");
+  const TShredResult r = engine.DestroyTarget(f, false, true, false);
+  EXPECT_EQ(r.outcome, soCompleted) << DescribeShredResult(r);
+  EXPECT_FALSE(Exists(f));
+  EXPECT_FALSE(Exists(L"T:\\a")) << "no renamed leftover";
+}
+
 // A file with another name is not overwritten: the other name, inside the tree or outside
 // it, would lose its data too.
 class HardLinked : public ShredFiles, public testing::WithParamInterface<bool> {};

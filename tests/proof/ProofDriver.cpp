@@ -59,7 +59,8 @@ int Shred(const std::vector<std::wstring>& paths) {
     EndProgram(process);
     return 3;
   }
-  ::SendMessageW(::FindWindowExW(dialog, nullptr, L"Button", L"&Yes"), BM_CLICK, 0, 0);
+  // Posted: a job that ends in a report keeps its window busy, and the driver must not wait on it.
+  ::PostMessageW(::FindWindowExW(dialog, nullptr, L"Button", L"&Yes"), BM_CLICK, 0, 0);
   const bool gone = WaitUntil(
       [&] {
         for (const auto& p : paths)
