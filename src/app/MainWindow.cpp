@@ -5,6 +5,7 @@
 #include "app/SecurityLevels.h"
 #include "app/OptionsDialog.h"
 #include "app/ConfirmDialog.h"
+#include "dialogs/MessageDialog.h"
 #include "fsutil/Text.h"
 #include "settings/SingleInstance.h"
 #include "toolkit/Application.h"
@@ -28,6 +29,10 @@ TCreateParams MainWindowParams() {
   return params;
 }
 
+constexpr wchar_t kCopyrightLine[] = L"Copyright \u00A9 2026 Tamberlock developers";
+constexpr wchar_t kLicenceLine[] =
+    L"Free to use and to pass on unchanged. Provided as is, without warranty of any kind.";
+
 TMainWindow::TShellOpen& ShellOpen() {
   static TMainWindow::TShellOpen f;
   return f;
@@ -39,6 +44,8 @@ void CreateProgramForms() {
   MainWindow = new TMainWindow(&Application());
   Application().SetMainForm(MainWindow);
   OptionsDialog = new TOptionsDialog(&Application());
+  // In front of the main window, and centred on it.
+  OptionsDialog->SetOwnerWindow(MainWindow->Handle());
   ConfirmDialog = new TConfirmDialog(&Application());
 }
 
@@ -88,6 +95,9 @@ TMainWindow::TMainWindow(TComponent* AOwner) : TForm(AOwner, MainWindowParams())
   dropFiles->SetOnDirectoryDrop(
       [this](TComponent* s, const std::wstring& p, POINT pt) { OnFolderDropped(s, p, pt); });
   BuildTray();
+  trayNoticeShown = new TCheckBox(this, this, L"TrayNoticeShown");
+  trayNoticeShown->SetName(L"TrayNoticeShown");
+  trayNoticeShown->SetVisible(false);
   for (TTimer** t : {&confirmTimer, &startupTimer, &confirmHideTimer, &shellEntriesTimer}) {
     *t = new TTimer(this);
     (*t)->SetEnabled(false);
@@ -120,8 +130,8 @@ void TMainWindow::BuildMenus() {
   mainMenu->SetName(L"mainMenu");
   mainMenu->SetImages(imageList);
   TMenuItem* file = mainMenu->Items()->Add(fsutil::TranslateText(L"&File"));
-  addFilesItem = file->Add(fsutil::TranslateText(L"&Add Files..."), [this](TComponent*) { addFilesButton->ClickButton(); });
-  addFolderItem = file->Add(fsutil::TranslateText(L"&Add Folder..."), [this](TComponent*) { addFolderButton->ClickButton(); });
+  addFilesItem = file->Add(fsutil::TranslateText(L"Add &Files..."), [this](TComponent*) { addFilesButton->ClickButton(); });
+  addFolderItem = file->Add(fsutil::TranslateText(L"Add F&older..."), [this](TComponent*) { addFolderButton->ClickButton(); });
   file->Add(L"-");
   runAsAdminItem = file->Add(fsutil::TranslateText(L"Run as Administrator"), [this](TComponent* s) { OnRunAsAdminClick(s); }, iiShield);
   file->Add(L"-");
@@ -228,9 +238,10 @@ void TMainWindow::BuildDriveWipePage() {
   auto* band = new TLabel(this, driveWipeBand);
   band->SetAutoSize(false);
   band->SetDesignBounds(12, 4, 795, 44);
+  // One flowing text: a hard break in it left "folder," alone on a line.
   band->SetCaption(fsutil::TranslateText(
       L"Securely wipes spare and hidden data areas on your drives. All free clusters on the drives, including the "
-      L"contents of deleted files and folder, \r\nwill be wiped like a new drive."));
+      L"contents of deleted files and folder, will be wiped like a new drive."));
 
   driveList = new TListView(this, driveWipePage);
   driveList->SetName(L"driveList");
@@ -248,6 +259,11 @@ void TMainWindow::BuildDriveWipePage() {
   wipeDrivesButton->SetOnClick([this](TComponent* s) { WipeCheckedDrives(s); });
 }
 
+std::wstring TMainWindow::AboutDetailsText() {
+  return fsutil::TranslateText(L"Version ") + L"" TAMBERLOCK_VERSION + L"\r\n" + kCopyrightLine + L"\r\n" +
+         fsutil::TranslateText(kLicenceLine) + L"\r\n" + fsutil::TranslateText(L"Help: ") + HelpPagePath();
+}
+
 void TMainWindow::BuildAboutPage() {
   auto* logo = new TPanel(this, aboutPage);
   logo->SetBevelOuter(bvNone);
@@ -262,9 +278,13 @@ void TMainWindow::BuildAboutPage() {
   blurb->SetDesignBounds(124, 84, 620, 48);
   blurb->SetCaption(fsutil::TranslateText(
       L"Destroys files, folders and the free space of drives so that their former contents cannot be recovered."));
+  aboutDetails = new TLabel(this, aboutPage);
+  aboutDetails->SetAutoSize(false);
+  aboutDetails->SetDesignBounds(124, 136, 620, 84);
+  aboutDetails->SetCaption(AboutDetailsText());
   helpLink = new TLabel(this, aboutPage);
   helpLink->SetName(L"helpLink");
-  helpLink->SetDesignBounds(124, 140, 0, 0);
+  helpLink->SetDesignBounds(124, 228, 0, 0);
   helpLink->SetFontStyle(false, true);
   helpLink->SetTextColor(RGB(0, 0, 238));
   helpLink->SetCaption(fsutil::TranslateText(L"Tamberlock help and home page"));
@@ -319,6 +339,12 @@ bool TMainWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& resul
     return true;
   }
   if (msg == WM_SIZE && wParam == SIZE_MINIMIZED) HideToTray();
+  // The minimise button sends the window to the tray as closing does.
+  if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE) {
+    const bool handled = TForm::WndProc(msg, wParam, lParam, result);
+    ShowTrayNoticeOnce();
+    return handled;
+  }
   static const UINT endRequest = ::RegisterWindowMessageW(kEndRequestMessageName);
   if (msg == endRequest) {
     EndOnRequest();
@@ -339,6 +365,18 @@ void TMainWindow::HideToTray() {
 void TMainWindow::FormCloseQuery(TComponent*, bool& CanClose) {
   CanClose = false;
   HideToTray();
+  ShowTrayNoticeOnce();
+  ::CreateDirectoryW(DataFolder().c_str(), nullptr);
+  FStore->Transfer(stSave);
+}
+
+void TMainWindow::ShowTrayNoticeOnce() {
+  if (trayNoticeShown->Checked()) return;
+  trayIcon->SetBalloonHint(fsutil::TranslateText(
+      L"Tamberlock is still running in the notification area. To end it, right-click its icon and choose Exit."));
+  trayIcon->ShowBalloonHint();
+  trayNoticeShown->SetChecked(true);
+  // Kept at once: a user who never closes the window again is not told twice.
   ::CreateDirectoryW(DataFolder().c_str(), nullptr);
   FStore->Transfer(stSave);
 }
@@ -369,11 +407,35 @@ std::wstring TMainWindow::HelpPagePath() {
 
 void TMainWindow::SetShellOpenFunction(TShellOpen f) { ShellOpen() = std::move(f); }
 
+std::wstring TMainWindow::HelpFailureText(const std::wstring& page, DWORD error) {
+  wchar_t* reason = nullptr;
+  ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   error, 0, reinterpret_cast<wchar_t*>(&reason), 0, nullptr);
+  std::wstring why = reason ? reason : fsutil::TranslateText(L"Error ") + std::to_wstring(error);
+  if (reason) ::LocalFree(reason);
+  while (!why.empty() && (why.back() == L'\n' || why.back() == L'\r' || why.back() == L' ')) why.pop_back();
+  return fsutil::TranslateText(L"The help page could not be opened:") + L"\r\n" + page + L"\r\n\r\n" + why;
+}
+
 void TMainWindow::OpenHelp() {
   const std::wstring page = HelpPagePath();
   if (ShellOpen()) {
     ShellOpen()(page, SW_SHOW);
     return;
   }
-  ::ShellExecuteW(Handle(), L"open", page.c_str(), nullptr, nullptr, SW_SHOW);
+  DWORD error = 0;
+  if (::GetFileAttributesW(page.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    error = ::GetLastError();
+  } else {
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    info.hwnd = Handle();
+    info.lpVerb = L"open";
+    info.lpFile = page.c_str();
+    info.nShow = SW_SHOW;
+    if (!::ShellExecuteExW(&info)) error = ::GetLastError();
+  }
+  if (error)
+    dialogs::ShowMessageDialog(HelpFailureText(page, error), dialogs::mtError, dialogs::Buttons({dialogs::mbOK}), 0);
 }

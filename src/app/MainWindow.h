@@ -25,8 +25,16 @@
 std::wstring FormatFileSize(const std::wstring& path);
 // The folder's last-write time in local time; false when its entry cannot be found.
 bool GetFolderTimeStamp(const std::wstring& path, SYSTEMTIME& localTime);
+// The level's name as the list shows it; with no selection, that of the engine's method.
+std::wstring SecurityLevelName(const tk::TComboBox& list, TShredMethod method);
 // The text after the last "\" or ":".
 std::wstring NameOfPath(const std::wstring& path);
+// A drive's size in the user's number format with its unit ("48.8 GB").
+std::wstring DriveSizeText(int64_t bytes);
+// "5 seconds", "2 minutes 5 seconds", "1 hour 3 minutes".
+std::wstring DurationText(uint64_t milliseconds);
+// The message after a drive's free space was wiped: the drive, the amount written, the time.
+std::wstring WipeDoneText(const std::wstring& drive, int64_t bytesWritten, uint64_t milliseconds);
 // The registered window message by which the setup program asks a running copy to end; it is
 // sent to the main window, found by its class.
 inline constexpr wchar_t kEndRequestMessageName[] = L"Tamberlock.EndRequest";
@@ -54,8 +62,13 @@ class TMainWindow : public tk::TForm {
   tk::TListView *shredList, *driveList;
   tk::TPopupMenu* shredListMenu;
   tk::TLabel *aboutCaption, *helpLink;
+  // The About page's version, copyright, licence and the help page's place.
+  tk::TLabel* aboutDetails;
+  static std::wstring AboutDetailsText();
   tk::TButton* wipeDrivesButton;
   tk::TCheckBox* wipeSilently;
+  // Hidden: ticked once the user has been told that closing leaves the program in the tray.
+  tk::TCheckBox* trayNoticeShown;
   TShredder *fileShredder, *driveShredder;
   // The engines' progress windows: the engine itself shows none.
   std::unique_ptr<TDialogProgress> fileProgress, driveProgress;
@@ -69,6 +82,8 @@ class TMainWindow : public tk::TForm {
   void FormShow(tk::TComponent* Sender);
   void FormCloseQuery(tk::TComponent* Sender, bool& CanClose);
   void HideToTray();
+  // The user closed the window to the tray: the first time ever, a balloon says how to end it.
+  void ShowTrayNoticeOnce();
   void OnExitClick(tk::TComponent* Sender);
   // The setup program's request to end: a running job is cancelled, the settings are saved as
   // Exit saves them, and the program ends, even when they could not be saved.
@@ -95,6 +110,16 @@ class TMainWindow : public tk::TForm {
   // list, survivors and entries a cancel left unreached stay.
   void StartShredJob(tk::TComponent* Sender);
   int CountGroupEntries(int groupId) const;
+
+  // The question before anything is destroyed: Yes and No, No the default, and "Don't ask me
+  // again", which clears the Options box `askBox`. True for Yes, or when that box is clear.
+  bool ConfirmDestruction(const std::wstring& question, tk::TCheckBox* askBox);
+  // "Destroy 3 files and 1 folder (312 MB) with <level>? This cannot be undone."
+  std::wstring ShredQuestion() const;
+  // Names each ticked drive with its free space, the level, and warns about the system drive.
+  std::wstring WipeQuestion() const;
+  // The listed entry for the path (any case, with or without a trailing "\"), or null.
+  tk::TListItem* FindEntry(const std::wstring& path) const;
 
   // The Explorer question: it names the entries handed over since the last question, and
   // "&Yes" destroys exactly those. Entries added by hand wait for "Start".
@@ -143,6 +168,8 @@ class TMainWindow : public tk::TForm {
   using TShellOpen = std::function<void(const std::wstring& target, int show)>;
   static void SetShellOpenFunction(TShellOpen f);
   static std::wstring HelpPagePath();
+  // What is said when the help page cannot be opened: the page and the system's reason.
+  static std::wstring HelpFailureText(const std::wstring& page, DWORD error);
 
  protected:
   bool WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

@@ -7,6 +7,8 @@
 #include "fsutil/Text.h"
 #include "toolkit/Application.h"
 
+#include <shlwapi.h>
+
 using namespace tk;
 
 namespace {
@@ -59,8 +61,31 @@ bool GetDriveSpace(const std::wstring& drive, int64_t& totalFree, int64_t& used,
   return true;
 }
 
+std::wstring DriveSizeText(int64_t bytes) {
+  wchar_t text[64] = {};
+  if (!::StrFormatByteSizeW(bytes, text, 64)) return std::to_wstring(bytes);
+  return text;
+}
+
+std::wstring DurationText(uint64_t milliseconds) {
+  const uint64_t seconds = (milliseconds + 500) / 1000;
+  auto unit = [](uint64_t n, const wchar_t* one, const wchar_t* many) {
+    return std::to_wstring(n) + fsutil::TranslateText(n == 1 ? one : many);
+  };
+  if (seconds < 60) return unit(seconds, L" second", L" seconds");
+  if (seconds < 3600)
+    return unit(seconds / 60, L" minute", L" minutes") + L" " + unit(seconds % 60, L" second", L" seconds");
+  return unit(seconds / 3600, L" hour", L" hours") + L" " + unit(seconds / 60 % 60, L" minute", L" minutes");
+}
+
+std::wstring WipeDoneText(const std::wstring& drive, int64_t bytesWritten, uint64_t milliseconds) {
+  return fsutil::TranslateText(L"The operation completed successfully.") + L"\r\n\r\n" +
+         fsutil::TranslateText(L"The free space of ") + drive + fsutil::TranslateText(L" was wiped: ") +
+         DriveSizeText(bytesWritten) + fsutil::TranslateText(L" written in ") + DurationText(milliseconds) + L".";
+}
+
 // One drive's wipe, reported from its result; a failure says why.
-void ShowShredOutcome(const TShredResult& result) {
+void ShowShredOutcome(const TShredResult& result, const std::wstring& drive, uint64_t milliseconds) {
   switch (result.outcome) {
     case soFailed: {
       const std::wstring headline = result.step == TShredStep::Start
@@ -75,7 +100,7 @@ void ShowShredOutcome(const TShredResult& result) {
                              dialogs::Buttons({dialogs::mbOK}), 0);
       break;
     case soCompleted:
-      dialogs::ShowMessageDialog(fsutil::TranslateText(L"The operation completed successfully."), dialogs::mtInformation,
+      dialogs::ShowMessageDialog(WipeDoneText(drive, result.bytesOverwritten, milliseconds), dialogs::mtInformation,
                              dialogs::Buttons({dialogs::mbOK}), 0);
       break;
   }
@@ -97,9 +122,9 @@ void TMainWindow::RefreshDriveList() {
     row->SetImageIndex(iiHardDisk);
     row->SetGroupID(0);
     row->SetCaption(drive);
-    row->AddSubItem(std::to_wstring(totalFree / 1048576));
-    row->AddSubItem(std::to_wstring(used / 1048576));
-    row->AddSubItem(std::to_wstring(total / 1048576));
+    row->AddSubItem(DriveSizeText(totalFree));
+    row->AddSubItem(DriveSizeText(used));
+    row->AddSubItem(DriveSizeText(total));
   }
 }
 
@@ -110,7 +135,37 @@ void TMainWindow::OnDriveSecurityLevelChange(TComponent*) {
   if (OptionsDialog) OptionsDialog->driveSecurityLevelList->SetItemIndex(i);
 }
 
-void TMainWindow::StartWipeJob(TComponent*) { RunJob([this] { WipeJob(); }); }
+std::wstring TMainWindow::WipeQuestion() const {
+  wchar_t windows[MAX_PATH] = {};
+  ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  std::wstring drives, systemDrive;
+  int named = 0;
+  for (int i = 0; i < driveList->Count(); ++i) {
+    const TListItem* row = driveList->Items(i);
+    if (!row->Checked()) continue;
+    const std::wstring drive = row->Caption();
+    int64_t totalFree = 0, used = 0, total = 0;
+    GetDriveSpace(drive, totalFree, used, total);
+    drives += L"\r\n    " + drive + L" (" + fsutil::FormatBytes(totalFree) + fsutil::TranslateText(L" free)");
+    if (_wcsnicmp(drive.c_str(), windows, 2) == 0) systemDrive = drive;
+    ++named;
+  }
+  std::wstring text = fsutil::TranslateText(named == 1 ? L"Wipe the free space of this drive with "
+                                                       : L"Wipe the free space of these drives with ") +
+                      SecurityLevelName(*driveSecurityLevelList, driveShredder->Method()) + L"?" + drives;
+  if (!systemDrive.empty())
+    text += L"\r\n\r\n" + systemDrive +
+            fsutil::TranslateText(L" is the system drive. It will be full for a while, and other programs may "
+                                  L"complain that there is no space left.");
+  return text;
+}
+
+void TMainWindow::StartWipeJob(TComponent*) {
+  bool anyTicked = false;
+  for (int i = 0; i < driveList->Count(); ++i) anyTicked = anyTicked || driveList->Items(i)->Checked();
+  if (anyTicked && !ConfirmDestruction(WipeQuestion(), OptionsDialog ? OptionsDialog->askBeforeWiping : nullptr)) return;
+  RunJob([this] { WipeJob(); });
+}
 
 void TMainWindow::WipeJob() {
   OnDriveSecurityLevelChange(this);
@@ -127,12 +182,15 @@ void TMainWindow::WipeCheckedDrives(TComponent*) {
   for (int i = 0; i < driveList->Count(); ++i) {
     if (!driveList->Items(i)->Checked()) continue;
     const bool silent = wipeSilently->Checked();
+    const std::wstring drive = driveList->Items(i)->Caption();
+    const ULONGLONG started = ::GetTickCount64();
     TShredResult result;
     {
       TBusyCursor busy(!silent);
-      result = driveShredder->WipeDriveFreeSpace(driveList->Items(i)->Caption(), silent);
+      result = driveShredder->WipeDriveFreeSpace(drive, silent);
     }
-    if (!Application().Terminated()) ShowShredOutcome(result);  // an ending program asks nothing
+    const ULONGLONG took = ::GetTickCount64() - started;
+    if (!Application().Terminated()) ShowShredOutcome(result, drive, took);  // an ending program asks nothing
     // Cancel stops the wipe, not just the drive in hand: the drives after it are not touched.
     if (result.Cancelled()) break;
   }

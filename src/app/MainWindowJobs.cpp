@@ -11,6 +11,7 @@
 #include "fsutil/Text.h"
 #include "toolkit/Application.h"
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -60,8 +61,22 @@ bool CoveredBy(const std::wstring& path, const std::wstring& gone) {
 // and the entries after it are not touched.
 void DestroyEntries(TShredder& engine, const std::vector<TJobEntry>& entries, bool silent, TJobOutcome& out) {
   std::vector<std::wstring> gone;
+  // The progress window shows the whole job: every entry's bytes, times the passes.
+  TShredProgress* progress = engine.Progress();
+  struct TEntriesShown {
+    TShredProgress* progress;
+    ~TEntriesShown() {
+      if (progress) progress->EndEntries();
+    }
+  } shown{progress};
+  if (progress) {
+    std::vector<std::wstring> paths;
+    for (const TJobEntry& e : entries) paths.push_back(e.path);
+    progress->BeginEntries(static_cast<int>(entries.size()), TotalSizeOf(paths) * std::max(engine.TotalPasses(), 1));
+  }
   for (size_t i = 0; i < entries.size(); ++i) {
     const TJobEntry& e = entries[i];
+    if (progress) progress->StartEntry(static_cast<int>(i), e.path);
     // A second entry for something already destroyed in this job went with it.
     if (std::any_of(gone.begin(), gone.end(), [&](const std::wstring& g) { return CoveredBy(e.path, g); })) {
       out.destroyed.push_back(e.item);
@@ -100,7 +115,77 @@ std::wstring CountedItems(size_t n, const wchar_t* one, const wchar_t* many) {
   return std::to_wstring(n) + L" " + (n == 1 ? one : many);
 }
 
+using TTaskDialogIndirect = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+
+// Yes or No, No the default, with a "Don't ask me again" box; the standard box where there is
+// no task dialog (it has no such box).
+int AskYesNo(HWND owner, const std::wstring& text, bool& dontAskAgain) {
+  dontAskAgain = false;
+  const std::wstring title = fsutil::TranslateText(L"Confirm destruction");
+  const std::wstring verification = fsutil::TranslateText(L"Don't ask me again");
+  static HMODULE comctl = ::LoadLibraryW(L"COMCTL32.DLL");  // kept for the program's life
+  auto taskDialog = comctl ? reinterpret_cast<TTaskDialogIndirect>(
+                                 reinterpret_cast<void*>(::GetProcAddress(comctl, "TaskDialogIndirect")))
+                           : nullptr;
+  if (taskDialog) {
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof(config);
+    config.hwndParent = owner;
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.dwCommonButtons = TDCBF_YES_BUTTON | TDCBF_NO_BUTTON;
+    config.pszWindowTitle = title.c_str();
+    config.pszMainIcon = TD_WARNING_ICON;
+    config.pszContent = text.c_str();
+    config.nDefaultButton = IDNO;
+    config.pszVerificationText = verification.c_str();
+    int pressed = 0;
+    BOOL verified = FALSE;
+    if (SUCCEEDED(taskDialog(&config, &pressed, nullptr, &verified))) {
+      dontAskAgain = verified != FALSE;
+      return pressed;
+    }
+  }
+  return ::MessageBoxW(owner, text.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+}
+
 }  // namespace
+
+std::wstring SecurityLevelName(const TComboBox& list, TShredMethod method) {
+  int i = list.ItemIndex();
+  for (int k = 0; i < 0 && k < 5; ++k)
+    if (SecurityLevelMethod(k) == method) i = k;
+  return fsutil::TranslateText(kSecurityLevelNames[i < 0 ? 0 : i]);
+}
+
+bool TMainWindow::ConfirmDestruction(const std::wstring& question, TCheckBox* askBox) {
+  if (askBox && !askBox->Checked()) return true;
+  bool dontAskAgain = false;
+  if (AskYesNo(Handle(), question, dontAskAgain) != IDYES) return false;
+  // Only a Yes is remembered: a remembered No would make the button do nothing for good.
+  if (dontAskAgain && askBox && OptionsDialog) {
+    askBox->SetChecked(false);
+    OptionsDialog->SaveSettings();
+  }
+  return true;
+}
+
+std::wstring TMainWindow::ShredQuestion() const {
+  size_t files = 0, folders = 0;
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < shredList->Count(); ++i) {
+    const TListItem* item = shredList->Items(i);
+    const int group = item->GroupID();
+    const bool folder = group == 0 || (group == -1 && DirectoryExistsAt(item->Caption()));
+    ++(folder ? folders : files);
+    paths.push_back(item->Caption());
+  }
+  std::wstring what;
+  if (files > 0) what = CountedItems(files, L"file", L"files");
+  if (folders > 0) what += (what.empty() ? L"" : L" and ") + CountedItems(folders, L"folder", L"folders");
+  return fsutil::TranslateText(L"Destroy ") + what + L" (" + fsutil::FormatBytes(TotalSizeOf(paths)) + L")" +
+         fsutil::TranslateText(L" with ") + SecurityLevelName(*fileSecurityLevelList, fileShredder->Method()) +
+         fsutil::TranslateText(L"? This cannot be undone.");
+}
 
 void TMainWindow::OnFileSecurityLevelChange(TComponent*) {
   const int i = fileSecurityLevelList->ItemIndex();
@@ -135,7 +220,11 @@ void TMainWindow::RunJob(std::function<void()> job) {
   }
 }
 
-void TMainWindow::StartShredJob(TComponent*) { RunJob([this] { ShredJob(); }); }
+void TMainWindow::StartShredJob(TComponent*) {
+  if (shredList->Count() > 0 && !ConfirmDestruction(ShredQuestion(), OptionsDialog ? OptionsDialog->askBeforeShredding : nullptr))
+    return;
+  RunJob([this] { ShredJob(); });
+}
 
 void TMainWindow::ForgetEntries(const std::vector<TListItem*>& items) {
   auto drop = [&items](std::vector<TListItem*>& from) {
@@ -279,8 +368,8 @@ void TMainWindow::FinishJob(const TJobOutcome& outcome, bool startJob) {
   }
   if (!startJob)
     HideToTray();
-  else if (OptionsDialog->exitWhenFinished->Checked())
-    Close();
+  else if (OptionsDialog->exitWhenFinished->Checked() && outcome.survivors.empty() && FPendingJobs.empty())
+    OnExitClick(this);  // as File > Exit; with survivors the program stays, with them listed
 }
 
 void TMainWindow::ReportSurvivors(const TJobOutcome& outcome) {

@@ -1,10 +1,13 @@
 // Main window: the shred list: adding files, folders, drops and parameters; removing entries.
 #include "app/Icons.h"
 #include "app/MainWindow.h"
+#include "dialogs/MessageDialog.h"
 #include "engine/PassData.h"
+#include "fsutil/ProtectedPaths.h"
 #include "fsutil/Text.h"
 #include "fsutil/Handles.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace tk;
@@ -98,7 +101,43 @@ bool FileAgeDate(const std::wstring& path, SYSTEMTIME& out) {
 
 }  // namespace
 
+namespace {
+
+// "C:\Some\Folder\" and "c:\some\folder" are one path; "C:\" keeps its separator.
+std::wstring PathKey(std::wstring path) {
+  while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  if (path.size() == 2 && path[1] == L':') path += L'\\';
+  if (!path.empty())
+    ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+  return path;
+}
+
+}  // namespace
+
+namespace {
+
+// A drive's root or a folder the system needs is refused, saying why and what to use
+// instead. True when refused.
+bool RefuseProtectedTarget(const std::wstring& path) {
+  const std::wstring reason = fsutil::ProtectedPathReason(path);
+  if (reason.empty()) return false;
+  dialogs::ShowMessageDialog(path + fsutil::TranslateText(L" was not added: ") + reason + L".", dialogs::mtWarning,
+                             dialogs::Buttons({dialogs::mbOK}), 0);
+  return true;
+}
+
+}  // namespace
+
+TListItem* TMainWindow::FindEntry(const std::wstring& path) const {
+  const std::wstring key = PathKey(path);
+  for (int i = 0; i < shredList->Count(); ++i)
+    if (PathKey(shredList->Items(i)->Caption()) == key) return shredList->Items(i);
+  return nullptr;
+}
+
 void TMainWindow::AddFileEntry(const std::wstring& path) {
+  if (RefuseProtectedTarget(path)) return;
+  if (FindEntry(path)) return;  // each path once: the entry already there stays
   TListItem* item = shredList->AddItem();
   item->SetImageIndex(iiFile);
   item->SetGroupID(1);
@@ -110,6 +149,8 @@ void TMainWindow::AddFileEntry(const std::wstring& path) {
 }
 
 void TMainWindow::AddFolderEntry(const std::wstring& path) {
+  if (RefuseProtectedTarget(path)) return;
+  if (FindEntry(path)) return;
   TListItem* item = shredList->AddItem();
   item->SetGroupID(0);
   item->SetCaption(path);
@@ -120,6 +161,15 @@ void TMainWindow::AddFolderEntry(const std::wstring& path) {
 }
 
 void TMainWindow::HandleParam(const std::wstring& Param) {
+  if (RefuseProtectedTarget(Param)) return;
+  if (TListItem* listed = FindEntry(Param)) {
+    // Already listed: that entry stays, and the question still names it.
+    if (std::find(FHandedOverEntries.begin(), FHandedOverEntries.end(), listed) == FHandedOverEntries.end() &&
+        std::find(FAskedEntries.begin(), FAskedEntries.end(), listed) == FAskedEntries.end())
+      FHandedOverEntries.push_back(listed);
+    confirmTimer->SetEnabled(true);
+    return;
+  }
   TListItem* item = shredList->AddItem();
   shredList->SetGroupView(false);  // an entry without a group must stay visible
   item->SetImageIndex(iiFile);

@@ -75,12 +75,15 @@ TOptionsDialog::TOptionsDialog(TComponent* AOwner) : TForm(AOwner) {
   deleteSubfolders = Box(this, fileShredderPage, L"CheckBox3", L"Delete Subfolder", 20, 118, true);
   shredSilently = Box(this, fileShredderPage, L"ckSilentDestroyFileDir", L"Silent Mode", 20, 140, false);
   exitWhenFinished = Box(this, fileShredderPage, L"CheckBox4", L"Exit when finished", 20, 162, false);
+  askBeforeShredding = Box(this, fileShredderPage, L"AskBeforeShredding", L"Ask before destroying files and folders", 20,
+                           184, true);
 
   Heading(this, aboutPage, L"Drive Wipper", 12, 10);
   driveSecurityLevelList = LevelList(this, aboutPage, L"ComboBox3");
   Heading(this, aboutPage, L"General", 12, 76);
   wipeMftFreeSpace = Box(this, aboutPage, L"CheckBox1", L"Wipe MFT Free Space", 20, 96, true);
   wipeFatFreeSpace = Box(this, aboutPage, L"CheckBox5", L"Wipe FAT Free Space", 20, 118, true);
+  askBeforeWiping = Box(this, aboutPage, L"AskBeforeWiping", L"Ask before wiping the free space of drives", 20, 140, true);
 
   okButton = new TButton(this, this, fsutil::TranslateText(L"OK"));
   okButton->SetName(L"okButton");

@@ -18,6 +18,8 @@ class TOptionsDialog : public tk::TForm {
   tk::TCheckBox *loadAtStartup, *minimizeAtStartup, *balloonWhenFinished, *fileContextMenu, *folderContextMenu;
   tk::TComboBox* fileSecurityLevelList;
   tk::TCheckBox *reduceMemoryUsage, *deleteSubfolders, *shredSilently, *exitWhenFinished;
+  // Cleared by "Don't ask me again" in the question before a Start job or a drive wipe.
+  tk::TCheckBox *askBeforeShredding, *askBeforeWiping;
   tk::TComboBox* driveSecurityLevelList;
   tk::TCheckBox *wipeMftFreeSpace, *wipeFatFreeSpace;
   tk::TButton *okButton, *cancelButton;

@@ -5,6 +5,7 @@
 #include "cli/Console.h"
 #include "engine/PassData.h"
 #include "engine/Shredder.h"
+#include "fsutil/ProtectedPaths.h"
 #include "fsutil/ReparsePoints.h"
 #include "fsutil/Handles.h"
 #include "TamberlockVersion.h"
@@ -143,6 +144,17 @@ TTarget Describe(const std::wstring& path) {
 
 // Targets of the shred command: wildcards in the last part of a path are expanded.
 std::vector<TTarget> ShredTargets(const std::vector<std::wstring>& operands) {
+  // A drive's root or a folder the system needs is refused before anything in it is looked at.
+  auto Describe = [](const std::wstring& path) {
+    if (std::wstring refused = fsutil::ProtectedPathReason(path); !refused.empty()) {
+      TTarget t;
+      t.path = path;
+      t.kind = L"folder";
+      t.error = refused;
+      return t;
+    }
+    return ::Describe(path);
+  };
   std::vector<TTarget> targets;
   for (const std::wstring& operand : operands) {
     const std::wstring full = FullPath(operand);

@@ -2,7 +2,12 @@
 #include "dialogs/DialogProgress.h"
 
 #include "dialogs/ProgressDialog.h"
+#include "fsutil/Text.h"
 #include "toolkit/Application.h"
+
+#include <shlwapi.h>
+
+#include <algorithm>
 
 TDialogProgress::TDialogProgress() : FDialog(std::make_unique<dialogs::TProgressDialog>()) {
   FDialog->SetShowTimeRemaining(true);
@@ -13,7 +18,22 @@ TDialogProgress::~TDialogProgress() = default;
 // A window's caption is painted again at every change: the small files of a job would spend
 // more on their captions than on their data. In a job a new caption shows at once when the
 // last one has been up for a quarter of a second, otherwise with the next update after that.
-void TDialogProgress::SetTitle(const std::wstring& title) {
+// A caption too long to fit keeps its start and the file's name, with an ellipsis in the
+// middle of the path.
+std::wstring TDialogProgress::FittedTitle(const std::wstring& title) {
+  constexpr size_t kLongest = 110;
+  if (title.size() <= kLongest) return title;
+  size_t pathStart = title.find(L":\\");
+  pathStart = pathStart == std::wstring::npos || pathStart == 0 ? title.find(L"\\\\") : pathStart - 1;
+  if (pathStart == std::wstring::npos || pathStart + 20 >= kLongest) return title;
+  std::wstring fitted(kLongest - pathStart + 1, L'\0');
+  if (!::PathCompactPathExW(fitted.data(), title.c_str() + pathStart, static_cast<UINT>(fitted.size()), 0)) return title;
+  fitted.resize(wcslen(fitted.c_str()));
+  return title.substr(0, pathStart) + fitted;
+}
+
+void TDialogProgress::SetTitle(const std::wstring& text) {
+  const std::wstring title = FittedTitle(text);
   FPendingTitle = title;
   FTitlePending = true;
   ShowTitleWhenDue(false);
@@ -36,6 +56,14 @@ void TDialogProgress::SetStatusText(const std::wstring& text) {
 // A hidden window (a silent job) only counts: drawing what nobody sees would cost more than
 // a small file's writing.
 void TDialogProgress::SetTotal(int64_t total) {
+  if (FEntries) {
+    // A new pass (or file) of the job: what the last one wrote counts for the job.
+    FJobDoneBefore += FDone;
+    FTotal = total;
+    FDone = 0;
+    ShowJobPosition(false);
+    return;
+  }
   FTotal = total;
   FDone = 0;
   if (!FDialog->Visible()) return;
@@ -48,6 +76,10 @@ void TDialogProgress::SetTotal(int64_t total) {
 int64_t TDialogProgress::Total() const { return FTotal; }
 void TDialogProgress::SetDone(int64_t done) {
   FDone = done;
+  if (FEntries) {
+    ShowJobPosition(false);
+    return;
+  }
   if (!FDialog->Visible()) return;
   ShowTitleWhenDue(false);
   FDialog->Seti64Position(done);
@@ -74,4 +106,49 @@ void TDialogProgress::Hide() { FDialog->Hide(); }
 void TDialogProgress::Reset() {
   FTitlePending = false;  // the last operation's caption is of no more interest
   FDialog->Restart();
+}
+
+// --- The whole job --------------------------------------------------------------------------
+
+void TDialogProgress::BeginEntries(int count, int64_t bytes) {
+  FEntries = true;
+  FEntryCount = count;
+  FEntryIndex = 0;
+  FJobBytes = bytes;
+  FJobDoneBefore = 0;
+  FTotal = FDone = 0;
+  FDialog->Restart();  // the estimate counts from the job's start
+  FDialog->SetShowStatusText(true);
+}
+
+void TDialogProgress::StartEntry(int index, const std::wstring&) {
+  FEntryIndex = index;
+  FJobTextAt = 0;
+  ShowJobPosition(true);
+}
+
+void TDialogProgress::EndEntries() {
+  FEntries = false;
+  FDialog->SetShowStatusText(false);
+}
+
+// The bar and the estimate run over the whole job, so they never start again at a new pass;
+// the line above them says which entry is in hand and how much of the job is done.
+void TDialogProgress::ShowJobPosition(bool now) {
+  if (!FDialog->Visible()) return;
+  ShowTitleWhenDue(false);
+  const int64_t done = FJobDoneBefore + FDone;
+  // The passes cover whole clusters, so the job may write a little more than its files hold.
+  const int64_t total = std::max(FJobBytes, done + (FEntryIndex + 1 < FEntryCount ? 1 : 0));
+  FDialog->Seti64Min(0);
+  FDialog->Seti64Max(total);
+  FDialog->Seti64Position(done);
+  const ULONGLONG tick = ::GetTickCount64();
+  if (!now && tick - FJobTextAt < kTitleIntervalMs) return;
+  FJobTextAt = tick;
+  std::wstring text = fsutil::SubstituteParams(fsutil::TranslateText(L"Entry %1 of %2"), {FEntryIndex + 1, FEntryCount});
+  if (FJobBytes > 0)
+    text += L", " + fsutil::SubstituteParams(fsutil::TranslateText(L"%1 of %2"),
+                                             {fsutil::FormatBytes(done), fsutil::FormatBytes(total)});
+  FDialog->SetStatusText(text);
 }

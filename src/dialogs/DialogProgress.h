@@ -29,10 +29,17 @@ class TDialogProgress : public TShredProgress {
   void Hide() override;
   void Reset() override;
   void SetInJob(bool inJob) override { FInJob = inJob; }
+  void BeginEntries(int count, int64_t bytes) override;
+  void StartEntry(int index, const std::wstring& path) override;
+  void EndEntries() override;
   dialogs::TProgressDialog& Dialog() { return *FDialog; }
 
  private:
   void ShowTitleWhenDue(bool now);
+ public:
+  static std::wstring FittedTitle(const std::wstring& title);
+
+ private:
   static constexpr unsigned long long kTitleIntervalMs = 250;
   static constexpr unsigned long long kPumpIntervalMs = 15;
   std::unique_ptr<dialogs::TProgressDialog> FDialog;
@@ -42,5 +49,11 @@ class TDialogProgress : public TShredProgress {
   unsigned long long FTitleShownAt = 0;
   mutable unsigned long long FLastPump = 0;
   int64_t FTotal = 0, FDone = 0;
+  // The whole job: its entries and bytes, what the passes before the current one wrote.
+  bool FEntries = false;
+  int FEntryCount = 0, FEntryIndex = 0;
+  int64_t FJobBytes = 0, FJobDoneBefore = 0;
+  unsigned long long FJobTextAt = 0;
+  void ShowJobPosition(bool now);
 };
 

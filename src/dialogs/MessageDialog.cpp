@@ -3,6 +3,7 @@
 
 #include "fsutil/SystemInfo.h"
 #include "toolkit/Application.h"
+#include "toolkit/Forms.h"
 
 #include <commctrl.h>
 
@@ -20,6 +21,75 @@ std::wstring ReplaceAll(std::wstring s, const std::wstring& from, const std::wst
     s.replace(pos, from.size(), to);
   return s;
 }
+
+// Centres the first window activated while the hook is in place (the box) on its owner.
+HWND& CentringOwner() {
+  static HWND owner = nullptr;
+  return owner;
+}
+HHOOK& CentringHook() {
+  static HHOOK hook = nullptr;
+  return hook;
+}
+
+HWND& CentredBox() {
+  static HWND box = nullptr;
+  return box;
+}
+
+void CentreBox(HWND box) {
+  HWND owner = ::GetWindow(box, GW_OWNER);
+  if (!owner || !::IsWindow(box)) return;
+  RECT o{}, b{};
+  ::GetWindowRect(owner, &o);
+  ::GetWindowRect(box, &b);
+  const int w = b.right - b.left, h = b.bottom - b.top;
+  ::SetWindowPos(box, nullptr, o.left + (o.right - o.left - w) / 2, o.top + (o.bottom - o.top - h) / 2, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The task dialog lays itself out once more after it is activated: centred again then.
+void CALLBACK CentreAfterLayout(HWND, UINT, UINT_PTR id, DWORD) {
+  ::KillTimer(nullptr, id);
+  CentreBox(CentredBox());
+  CentredBox() = nullptr;
+}
+
+LRESULT CALLBACK CentreOnOwner(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE) {
+    HWND box = reinterpret_cast<HWND>(wParam);
+    HWND owner = CentringOwner();
+    if (owner && box != owner && ::GetWindow(box, GW_OWNER) == owner) {
+      CentreBox(box);
+      CentredBox() = box;
+      ::SetTimer(nullptr, 0, 1, CentreAfterLayout);
+      CentringOwner() = nullptr;
+    }
+  }
+  return ::CallNextHookEx(CentringHook(), code, wParam, lParam);
+}
+
+// Holds the centring hook for the life of one box.
+class TCentringScope {
+ public:
+  explicit TCentringScope(HWND owner) {
+    if (!owner || CentringHook()) return;
+    CentringOwner() = owner;
+    CentringHook() = ::SetWindowsHookExW(WH_CBT, CentreOnOwner, nullptr, ::GetCurrentThreadId());
+    FInstalled = CentringHook() != nullptr;
+  }
+  ~TCentringScope() {
+    if (!FInstalled) return;
+    ::UnhookWindowsHookEx(CentringHook());
+    CentringHook() = nullptr;
+    CentringOwner() = nullptr;
+  }
+  TCentringScope(const TCentringScope&) = delete;
+  TCentringScope& operator=(const TCentringScope&) = delete;
+
+ private:
+  bool FInstalled = false;
+};
 
 using TaskDialogFn = HRESULT(WINAPI*)(HWND, HINSTANCE, PCWSTR, PCWSTR, PCWSTR,
                                       TASKDIALOG_COMMON_BUTTON_FLAGS, PCWSTR, int*);
@@ -40,12 +110,26 @@ int ShowStandardBox(const std::wstring& text, uint8_t kind, TMsgDlgButtons butto
     default: break;
   }
   const TTaskDialogParams p = TaskDialogParamsFor(kind, buttons);
-  return ::MessageBoxW(nullptr, text.c_str(), p.title.c_str(), type | MB_TASKMODAL);
+  HWND owner = MessageDialogOwner();
+  TCentringScope centring(owner);
+  return ::MessageBoxW(owner, text.c_str(), p.title.c_str(), type | (owner ? MB_APPLMODAL : MB_TASKMODAL));
 }
 
 }  // namespace
 
 void SetMessageDialogFunction(TMessageDialogFunction f) { DialogFunction() = std::move(f); }
+
+HWND MessageDialogOwner() {
+  auto usable = [](HWND w) {
+    return w && ::IsWindowVisible(w) && ::IsWindowEnabled(w) && !::IsIconic(w) &&
+           tk::TForm::FromHandleIsForm(w);
+  };
+  HWND active = ::GetActiveWindow();
+  if (usable(active)) return active;
+  tk::TForm* main = tk::Application().MainForm();
+  if (main && usable(main->Handle())) return main->Handle();
+  return nullptr;
+}
 
 TTaskDialogParams TaskDialogParamsFor(uint8_t kind, TMsgDlgButtons buttons) {
   TTaskDialogParams p{L"", nullptr, 0};
@@ -90,7 +174,9 @@ int ShowMessageDialog(const std::wstring& text, uint8_t kind, TMsgDlgButtons but
   }
   const TTaskDialogParams p = TaskDialogParamsFor(kind, buttons);
   int pressed = 0;
-  if (FAILED(taskDialog(nullptr, nullptr, p.title.c_str(), nullptr, flowing.c_str(),
+  HWND owner = MessageDialogOwner();
+  TCentringScope centring(owner);
+  if (FAILED(taskDialog(owner, nullptr, p.title.c_str(), nullptr, flowing.c_str(),
                         p.commonButtons, p.icon, &pressed)))
     pressed = 0;
   ::FreeLibrary(comctl);

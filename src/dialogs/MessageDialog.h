@@ -33,6 +33,10 @@ TTaskDialogParams TaskDialogParamsFor(uint8_t kind, TMsgDlgButtons buttons);
 // Hand-wrapped lines become flowing paragraphs (Vista and later only).
 std::wstring ReflowForTaskDialog(const std::wstring& text);
 
+// The window a box belongs to: the active form of this program, else its main window when
+// shown; nullptr when neither is on screen. The box is modal to it and centred on it.
+HWND MessageDialogOwner();
+
 int ShowMessageDialog(const std::wstring& text, uint8_t kind, TMsgDlgButtons buttons, int32_t helpContext);
 int ShowInfoMessage(const std::wstring& text);
 

@@ -96,7 +96,7 @@ void TProgressDialog::ResetControls() {
   statusLabel->SetAutoSize(false);
   statusLabel->SetWidth(statusPanel->Width() - 2 * statusLabel->Left());
   SetStatusText(std::wstring());
-  remainingLabel->SetCaption(fsutil::TranslateText(L"<unknown>"));
+  remainingLabel->SetCaption(fsutil::TranslateText(L"estimating"));
   remainingCaption->SetVisible(false);
   remainingLabel->SetVisible(false);
 }
@@ -125,7 +125,7 @@ void TProgressDialog::Restart() {
   SetModalResult(mrNone);
   FI64Min = FI64Max = FI64Position = 0;
   overallBar->SetPosition(overallBar->Min());
-  remainingLabel->SetCaption(fsutil::TranslateText(L"<unknown>"));
+  remainingLabel->SetCaption(fsutil::TranslateText(L"estimating"));
   FStartTime = Now();
 }
 
@@ -172,15 +172,18 @@ void TProgressDialog::UpdatePosition(int value) {
   if (position != overallBar->Position()) overallBar->SetPosition(position);
   // Nobody reads the estimate of a dialog that is not on screen.
   if (FShowTimeRemaining && Visible()) {
-    std::wstring text = fsutil::TranslateText(L"<unknown>");
+    // Until something is done there is no rate to go by. While work remains the estimate never
+    // reads "0 seconds". The 64-bit position gives the finer fraction where it is set.
+    std::wstring text = fsutil::TranslateText(L"estimating");
     const double now = Now();
     if (now != FStartTime) {
       const double elapsed = now - FStartTime;
-      const int p = overallBar->Position();
-      const int done = p - overallBar->Min();
-      const int left = overallBar->Max() - p;
-      if (done != 0) {
-        const double remaining = elapsed / done * left;
+      const bool wide = FI64Max > FI64Min;
+      const double done = wide ? static_cast<double>(FI64Position - FI64Min) : overallBar->Position() - overallBar->Min();
+      const double left = wide ? static_cast<double>(FI64Max - FI64Position) : overallBar->Max() - overallBar->Position();
+      if (done > 0) {
+        double remaining = elapsed / done * std::max(left, 0.0);
+        if (left > 0) remaining = std::max(remaining, 1.0 / 86400.0);
         const auto days = static_cast<uint16_t>(static_cast<int64_t>(remaining));
         const double fraction = remaining - std::trunc(remaining);
         const int64_t ms = std::llround(std::fabs(fraction) * 86400000.0);

@@ -143,6 +143,7 @@ TShredResult TShredder::DestroyEntry(const std::wstring& path, bool segmentOnly,
   if (attr & kAttrRoHiddenSystem)
     attributesKnown = ::SetFileAttributesW(path.c_str(), attr & ~kAttrRoHiddenSystem) != FALSE;
   TTargetPath target = TargetPathOf(path);
+  target.known = path;
   if (attributesKnown) target.attributes = attr & ~kAttrRoHiddenSystem;
   target.original = attr;
   if (FUseBuiltInShredder) return OverwriteTarget(target, segmentOnly, silent, nullptr, keepFile, 1);
@@ -278,7 +279,7 @@ TShredResult TShredder::OverwriteTarget(const TTargetPath& target, bool segmentO
         } keepBlock{*this, block};
         for (int32_t pass = skippedPasses + 1; pass <= totalPasses && r.Destroyed(); ++pass) {
           progress->SetTitle(fsutil::SubstituteParams(fsutil::TranslateText(L"Tamberlock (%1 pass %2/%3) %4"),
-                                                   {title, pass, totalPasses, target.shown}));
+                                                   {title, pass, totalPasses, target.known.empty() ? target.io : target.known}));
           progress->SetTotal(count);  // after the caption: a caption still waiting is the last file's
           if (FOnStartingFileOverwritePass) FOnStartingFileOverwritePass(this, target.shown, pass, totalPasses);
           CheckCancel(progress, outerProgress);

@@ -27,6 +27,13 @@ class TShredProgress {
   // Operations follow one another quickly (the entries of a job): a window may update its
   // title less often than it is set.
   virtual void SetInJob(bool) {}
+  // A job of several entries: how many, and the bytes all their passes will write (0 when not
+  // known); then which entry is in hand, by its path as the user knows it. A window shows the
+  // whole job's progress from these; the steps of each entry still come through SetTotal and
+  // SetDone, one pass at a time.
+  virtual void BeginEntries(int /*count*/, int64_t /*bytes*/) {}
+  virtual void StartEntry(int /*index*/, const std::wstring& /*path*/) {}
+  virtual void EndEntries() {}
 };
 
 // A silent operation's progress: it counts and never asks to stop. No window at all.

@@ -1,6 +1,7 @@
 // TApplication: message loop with peek-then-remove, error report, cursor.
 #include "toolkit/Application.h"
 
+#include "toolkit/ComCtrls.h"
 #include "toolkit/Forms.h"
 #include "toolkit/Thread.h"
 
@@ -8,6 +9,25 @@
 #include <objbase.h>
 
 namespace tk {
+
+namespace {
+
+// Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgDn and Ctrl+PgUp switch the pages of the active form, as
+// in every Windows dialog with tabs. True when the key was used.
+bool SwitchPageByKey(HWND form, const MSG& msg) {
+  if (msg.message != WM_KEYDOWN || !(::GetKeyState(VK_CONTROL) & 0x8000)) return false;
+  bool forward;
+  if (msg.wParam == VK_TAB) forward = !(::GetKeyState(VK_SHIFT) & 0x8000);
+  else if (msg.wParam == VK_NEXT) forward = true;
+  else if (msg.wParam == VK_PRIOR) forward = false;
+  else return false;
+  TPageControl* pages = TPageControl::ForKeyboard(form);
+  if (!pages || pages->PageCount() < 2) return false;
+  Application().Guard([&] { pages->SelectNextPage(forward); });
+  return true;
+}
+
+}  // namespace
 
 TApplication& Application() {
   static TApplication app;
@@ -56,7 +76,10 @@ bool TApplication::HandleOneMessage() {
   }
   // Enter and Escape go to the default and cancel buttons of the active form.
   HWND active = ::GetActiveWindow();
-  if (active && TForm::FromHandleIsForm(active) && ::IsDialogMessageW(active, &msg)) return true;
+  if (active && TForm::FromHandleIsForm(active)) {
+    if (SwitchPageByKey(active, msg)) return true;
+    if (::IsDialogMessageW(active, &msg)) return true;
+  }
   ::TranslateMessage(&msg);
   ::DispatchMessageW(&msg);
   return true;

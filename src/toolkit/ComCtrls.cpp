@@ -62,7 +62,11 @@ int TTabSheet::PageIndex() const {
 }
 
 TPageControl::TPageControl(TComponent* AOwner, TWinControl* AParent) : TWinControl(AOwner, AParent) {
-  CreateHandle(WC_TABCONTROLW, WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_TABSTOP, WS_EX_CONTROLPARENT);
+  CreateHandle(nullptr, WS_CLIPCHILDREN | WS_CLIPSIBLINGS, WS_EX_CONTROLPARENT);
+  FTabStrip = ::CreateWindowExW(0, WC_TABCONTROLW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_CLIPSIBLINGS |
+                                TCS_FOCUSONBUTTONDOWN, 0, 0, 0, 0, Handle(), nullptr,
+                                ::GetModuleHandleW(nullptr), nullptr);
+  ::SendMessageW(FTabStrip, WM_SETFONT, reinterpret_cast<WPARAM>(DefaultFont()), FALSE);
 }
 
 void TPageControl::AddPage(TTabSheet* page) {
@@ -70,7 +74,7 @@ void TPageControl::AddPage(TTabSheet* page) {
   item.mask = TCIF_TEXT;
   std::wstring text = page->Caption();
   item.pszText = text.data();
-  ::SendMessageW(Handle(), TCM_INSERTITEMW, FPages.size(), reinterpret_cast<LPARAM>(&item));
+  ::SendMessageW(FTabStrip, TCM_INSERTITEMW, FPages.size(), reinterpret_cast<LPARAM>(&item));
   FPages.push_back(page);
   LayoutPages();
   ShowActive(false);
@@ -82,7 +86,7 @@ TTabSheet* TPageControl::ActivePage() const {
 }
 
 int TPageControl::ActivePageIndex() const {
-  return static_cast<int>(::SendMessageW(Handle(), TCM_GETCURSEL, 0, 0));
+  return static_cast<int>(::SendMessageW(FTabStrip, TCM_GETCURSEL, 0, 0));
 }
 
 void TPageControl::SetActivePage(TTabSheet* page) {
@@ -92,12 +96,37 @@ void TPageControl::SetActivePage(TTabSheet* page) {
 
 void TPageControl::SetActivePageIndex(int index) {
   if (index == ActivePageIndex()) return;
-  ::SendMessageW(Handle(), TCM_SETCURSEL, index, 0);
+  ::SendMessageW(FTabStrip, TCM_SETCURSEL, index, 0);
   ShowActive(true);
+}
+
+void TPageControl::SelectNextPage(bool forward) {
+  const int n = PageCount();
+  if (n < 2 || !FTabsVisible) return;
+  TTabSheet* left = ActivePage();
+  const bool focusOnLeftPage = left && ::IsChild(left->Handle(), ::GetFocus());
+  const int i = ActivePageIndex();
+  SetActivePageIndex(((i < 0 ? 0 : i) + (forward ? 1 : n - 1)) % n);
+  if (focusOnLeftPage) ::SetFocus(FTabStrip);
+}
+
+TPageControl* TPageControl::ForKeyboard(HWND form) {
+  for (HWND w = ::GetFocus(); w && w != form; w = ::GetParent(w))
+    if (auto* pc = dynamic_cast<TPageControl*>(FromHandle(w)); pc && ::IsWindowVisible(pc->Handle())) return pc;
+  std::vector<TWinControl*> pending{FromHandle(form)};
+  while (!pending.empty()) {
+    TWinControl* c = pending.front();
+    pending.erase(pending.begin());
+    if (!c) continue;
+    if (auto* pc = dynamic_cast<TPageControl*>(c); pc && ::IsWindowVisible(pc->Handle())) return pc;
+    pending.insert(pending.end(), c->Controls().begin(), c->Controls().end());
+  }
+  return nullptr;
 }
 
 void TPageControl::SetTabsVisible(bool value) {
   FTabsVisible = value;
+  ::ShowWindow(FTabStrip, value ? SW_SHOWNA : SW_HIDE);
   LayoutPages();
 }
 
@@ -107,7 +136,8 @@ void TPageControl::ShowActive(bool fireEvents) {
     if (p != active) p->SetVisible(false);
   if (active) {
     active->SetVisible(true);
-    ::BringWindowToTop(active->Handle());
+    // Right after the strip, so Tab goes from the tabs into the page.
+    ::SetWindowPos(active->Handle(), FTabStrip, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (fireEvents) active->DoShow();
   }
   if (fireEvents && FOnChange) FOnChange(this);
@@ -116,27 +146,22 @@ void TPageControl::ShowActive(bool fireEvents) {
 void TPageControl::LayoutPages() {
   RECT r{};
   ::GetClientRect(Handle(), &r);
-  if (FTabsVisible) ::SendMessageW(Handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
-  for (TTabSheet* p : FPages) p->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
-}
-
-bool TPageControl::CNNotify(NMHDR* header, LRESULT& result) {
-  if (header->code == TCN_SELCHANGE) {
-    ShowActive(true);
-    result = 0;
-    return true;
+  if (FTabsVisible) {
+    // The strip shows only its row of tabs; the pages sit below it, not over it.
+    RECT display = r;
+    ::SendMessageW(FTabStrip, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&display));
+    const int stripHeight = std::max<int>(0, display.top - r.top);
+    ::MoveWindow(FTabStrip, r.left, r.top, r.right - r.left, stripHeight, TRUE);
+    r.top += stripHeight;
   }
-  return false;
+  for (TTabSheet* p : FPages) p->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
 }
 
 bool TPageControl::WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   if (msg == WM_SIZE) {
     LayoutPages();
-  } else if (msg == WM_PAINT && !FTabsVisible) {
-    PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(Handle(), &ps);
-    ::FillRect(dc, &ps.rcPaint, ::GetSysColorBrush(COLOR_BTNFACE));
-    ::EndPaint(Handle(), &ps);
+  } else if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lParam)->hwndFrom == FTabStrip) {
+    if (reinterpret_cast<NMHDR*>(lParam)->code == TCN_SELCHANGE) ShowActive(true);
     result = 0;
     return true;
   }

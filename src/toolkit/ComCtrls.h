@@ -48,9 +48,20 @@ class TTabSheet : public TWinControl {
   TNotifyEvent FOnShow;
 };
 
+// A container holding the tab strip (a real tab control, a tab stop of its own) and the pages
+// below it as its siblings: a dialog's Tab key only stops at a window that is not itself a
+// container of controls, so the strip cannot be the pages' parent.
 class TPageControl : public TWinControl {
  public:
   TPageControl(TComponent* AOwner, TWinControl* AParent);
+  // The SysTabControl32 window.
+  HWND TabStrip() const { return FTabStrip; }
+  // The next (or previous) page, wrapping around; the focus follows to the tab strip when it
+  // was on the page that is left.
+  void SelectNextPage(bool forward);
+  // The page control that keyboard page switching in the form `form` acts on: the one holding
+  // the focus, or else the form's first visible one.
+  static TPageControl* ForKeyboard(HWND form);
   std::wstring ClassName() const override { return L"TPageControl"; }
   int PageCount() const { return static_cast<int>(FPages.size()); }
   TTabSheet* Pages(int index) const { return FPages.at(index); }
@@ -66,13 +77,13 @@ class TPageControl : public TWinControl {
  protected:
   friend class TTabSheet;
   void AddPage(TTabSheet* page);
-  bool CNNotify(NMHDR* header, LRESULT& result) override;
   bool WndProc(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
   void LayoutPages();
   void ShowActive(bool fireEvents);
   std::vector<TTabSheet*> FPages;
+  HWND FTabStrip = nullptr;
   bool FTabsVisible = true;
   TNotifyEvent FOnChange;
 };

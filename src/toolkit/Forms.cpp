@@ -35,8 +35,7 @@ TForm::TForm(TComponent* AOwner, const TCreateParams& params) : TWinControl(AOwn
     cls = params.WinClassName.c_str();
   }
   CreateHandle(cls, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
-  if (HWND owner = OwnerWindowOf(AOwner))
-    ::SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  if (HWND owner = OwnerWindowOf(AOwner)) SetOwnerWindow(owner);
   TWinControl::SetVisible(false);
 }
 
@@ -111,8 +110,29 @@ void TForm::PlaceOnShow() {
             area.top + (area.bottom - area.top - Height()) / 2, Width(), Height());
 }
 
+void TForm::SetOwnerWindow(HWND owner) {
+  ::SetWindowLongPtrW(Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+}
+
 void TForm::Show() {
+  const bool wasShown = ::IsWindowVisible(Handle()) != FALSE;
   SetVisible(true);
+  // Opened again while already open (perhaps behind its owner): it comes to the front.
+  if (wasShown) ::SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  if (::IsIconic(Handle())) ::ShowWindow(Handle(), SW_RESTORE);
+  ::SetForegroundWindow(Handle());
+  ::SetActiveWindow(Handle());
+}
+
+void TForm::FocusFirstControl() {
+  HWND focus = ::GetFocus();
+  if (focus && ::IsChild(Handle(), focus) && ::IsWindowVisible(focus)) return;
+  if (FDefaultButton && FDefaultButton->Enabled() && FDefaultButton->Visible() &&
+      ::IsWindowVisible(FDefaultButton->Handle())) {
+    ::SetFocus(FDefaultButton->Handle());
+    return;
+  }
+  if (HWND first = ::GetNextDlgTabItem(Handle(), nullptr, FALSE)) ::SetFocus(first);
 }
 
 void TForm::SetVisible(bool value) {
@@ -122,6 +142,8 @@ void TForm::SetVisible(bool value) {
   if (value) {
     ::ShowWindow(Handle(), SW_SHOW);
     if (FStayOnTop) SetStayOnTop(true);
+    // Keyboard cues always on: the focus and the mnemonics are shown from the start.
+    ::SendMessageW(Handle(), WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
   }
 }
 
@@ -157,6 +179,8 @@ int TForm::ShowModal() {
   FModal = true;
   FModalResult = mrNone;
   Show();
+  // Enter and Escape must reach this form, not the disabled owner.
+  FocusFirstControl();
   TApplication& app = Application();
   while (FModalResult == mrNone && !app.Terminated()) {
     MSG probe{};

@@ -40,8 +40,14 @@ class TForm : public TWinControl {
   bool StayOnTop() const { return FStayOnTop; }
   void SetStayOnTop(bool value);
 
+  // Shows the form, activated and in front (also when it was open already, behind another).
   void Show();
   void Hide() { SetVisible(false); }
+  // The window this form stays in front of, is centred on and, when modal, disables.
+  void SetOwnerWindow(HWND owner);
+  // Gives the focus to the default button or the first tab stop, unless a control of the form
+  // has it already.
+  void FocusFirstControl();
   void SetVisible(bool value) override;
   // Asks OnCloseQuery, then OnClose; the main form ends the application, others hide.
   void Close();

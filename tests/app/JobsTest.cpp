@@ -169,7 +169,7 @@ TEST_F(Jobs, NoJobRunsInsideAnother) {
   MainWindow->Show();
 }
 
-TEST_F(Jobs, ExitWhenFinishedActsOnceAfterTheLastEntry) {
+TEST_F(Jobs, ExitWhenFinishedEndsTheProgramAfterTheLastEntry) {
   OptionsDialog->exitWhenFinished->SetChecked(true);
   ::DeleteFileW(SettingsFile().c_str());
   MainWindow->AddFileEntry(File(L"one.txt"));
@@ -179,11 +179,13 @@ TEST_F(Jobs, ExitWhenFinishedActsOnceAfterTheLastEntry) {
     visibleAtPass.push_back(::IsWindowVisible(MainWindow->Handle()) != FALSE);
   });
   MainWindow->startShredButton->Press();
+  const bool ended = Application().Terminated();
+  Application().CancelTerminate();
   OptionsDialog->exitWhenFinished->SetChecked(false);
-  EXPECT_EQ(visibleAtPass, (std::vector<bool>{true, true}));
-  EXPECT_FALSE(::IsWindowVisible(MainWindow->Handle()));
-  EXPECT_TRUE(Exists(SettingsFile())) << "closing saves";
-  EXPECT_FALSE(Application().Terminated());
+  EXPECT_EQ(visibleAtPass, (std::vector<bool>{true, true})) << "nothing happens before the last entry";
+  EXPECT_TRUE(ended) << "as File > Exit";
+  EXPECT_TRUE(Exists(SettingsFile())) << "exit saves";
+  EXPECT_EQ(Ini(L"Options", L"CheckBox4"), L"1");
 }
 
 TEST_F(Jobs, StartSwitchIsNotAnEntryAndOnlyItArmsTheConfirmHideTimer) {

@@ -103,8 +103,8 @@ TEST_F(ProgramWindows, FileFolderAndParameterEntries) {
   list->SetGroupView(true);
   MainWindow->AddFileEntry(file);
   MainWindow->AddFolderEntry(tmp / L"Folder");
-  MainWindow->AddFileEntry(file);  // no duplicate check
-  ASSERT_EQ(list->Count(), 3);
+  MainWindow->AddFileEntry(file);  // a duplicate: ignored
+  ASSERT_EQ(list->Count(), 2);
   const auto fileRow = Row(list->Items(0));
   ASSERT_EQ(fileRow.size(), 4u);
   EXPECT_EQ(fileRow[0], file);
@@ -121,15 +121,14 @@ TEST_F(ProgramWindows, FileFolderAndParameterEntries) {
   EXPECT_EQ(std::count(folderRow[2].begin(), folderRow[2].end(), L':'), 2) << "hh:mm:ss";
   EXPECT_EQ(list->Items(1)->GroupID(), 0);
   EXPECT_EQ(list->Items(1)->ImageIndex(), 2);
-  EXPECT_EQ(Row(list->Items(2)), fileRow);
 
   EXPECT_TRUE(list->GroupView());
   MainWindow->confirmTimer->SetEnabled(false);
   MainWindow->HandleParam(L"C:\\from explorer.doc");
-  ASSERT_EQ(list->Count(), 4);
-  EXPECT_EQ(Row(list->Items(3)), std::vector<std::wstring>{L"C:\\from explorer.doc"});
-  EXPECT_EQ(list->Items(3)->GroupID(), -1);
-  EXPECT_EQ(list->Items(3)->ImageIndex(), 0);
+  ASSERT_EQ(list->Count(), 3);
+  EXPECT_EQ(Row(list->Items(2)), std::vector<std::wstring>{L"C:\\from explorer.doc"});
+  EXPECT_EQ(list->Items(2)->GroupID(), -1);
+  EXPECT_EQ(list->Items(2)->ImageIndex(), 0);
   EXPECT_FALSE(list->GroupView()) << "grouping goes off for good";
   EXPECT_TRUE(MainWindow->confirmTimer->Enabled());
   MainWindow->confirmTimer->SetEnabled(false);
@@ -318,6 +317,7 @@ TEST_F(ProgramWindows, SettingsFileOfAnEarlierBuildLoadsUnchanged) {
       {L"Form1", L"ComboBox1", list(MainWindow->fileSecurityLevelList), 3},
       {L"Form1", L"ckSilentOverwriteDriveFreeSpace", box(MainWindow->wipeSilently), 1},
       {L"Form1", L"ComboBox3", list(MainWindow->driveSecurityLevelList), 4},
+      {L"Form1", L"TrayNoticeShown", box(MainWindow->trayNoticeShown), 0},  // newer: keeps its default
       {L"Options", L"CheckBox6", box(OptionsDialog->loadAtStartup), 0},
       {L"Options", L"CheckBox9", box(OptionsDialog->minimizeAtStartup), 0},
       {L"Options", L"CheckBox10", box(OptionsDialog->balloonWhenFinished), 0},
@@ -328,9 +328,11 @@ TEST_F(ProgramWindows, SettingsFileOfAnEarlierBuildLoadsUnchanged) {
       {L"Options", L"CheckBox3", box(OptionsDialog->deleteSubfolders), 0},
       {L"Options", L"ckSilentDestroyFileDir", box(OptionsDialog->shredSilently), 1},
       {L"Options", L"CheckBox4", box(OptionsDialog->exitWhenFinished), 1},
+      {L"Options", L"AskBeforeShredding", box(OptionsDialog->askBeforeShredding), 1},  // newer
       {L"Options", L"ComboBox3", list(OptionsDialog->driveSecurityLevelList), 4},
       {L"Options", L"CheckBox1", box(OptionsDialog->wipeMftFreeSpace), 0},
       {L"Options", L"CheckBox5", box(OptionsDialog->wipeFatFreeSpace), 0},
+      {L"Options", L"AskBeforeWiping", box(OptionsDialog->askBeforeWiping), 1},  // newer
   };
   // Every key of the file that the windows write is one of the rows: nothing more, nothing less.
   auto keysOf = [](const wchar_t* section) {
@@ -348,6 +350,10 @@ TEST_F(ProgramWindows, SettingsFileOfAnEarlierBuildLoadsUnchanged) {
   optionsStore.Transfer(stSave);
   const std::string before = ReadFileBytes(SettingsFile());
 
+  // The keys the earlier builds did not know keep what their boxes hold: here, the defaults.
+  MainWindow->trayNoticeShown->SetChecked(false);
+  OptionsDialog->askBeforeShredding->SetChecked(true);
+  OptionsDialog->askBeforeWiping->SetChecked(true);
   MakeFile(SettingsFile(), earlier);
   mainStore.Transfer(stLoad);
   optionsStore.Transfer(stLoad);

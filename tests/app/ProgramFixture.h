@@ -61,7 +61,9 @@ class ProgramWindows : public testing::Test {
     firstRunWroteVerbs = KeyExists(HKEY_CURRENT_USER, kFileVerb) || KeyExists(HKEY_CURRENT_USER, kFolderVerb);
     firstRun = {MainWindow->fileSecurityLevelList->ItemIndex(), MainWindow->driveSecurityLevelList->ItemIndex(), MainWindow->fileShredder->Method(),
                 MainWindow->driveShredder->Method(), OptionsDialog->loadAtStartup->Checked(), OptionsDialog->exitWhenFinished->Checked(),
-                OptionsDialog->shredSilently->Checked(), OptionsDialog->fileSecurityLevelList->ItemIndex(), OptionsDialog->fileSecurityLevelList->Text()};
+                OptionsDialog->shredSilently->Checked(), OptionsDialog->fileSecurityLevelList->ItemIndex(), OptionsDialog->fileSecurityLevelList->Text(),
+                OptionsDialog->askBeforeShredding->Checked(), OptionsDialog->askBeforeWiping->Checked(),
+                MainWindow->trayNoticeShown->Checked()};
   }
   // The state the windows had right after creation, before any test changed it.
   struct FirstRunState {
@@ -70,6 +72,7 @@ class ProgramWindows : public testing::Test {
     bool startUp, exitWhenFinished, silent;
     int optionsCombo1;
     std::wstring optionsCombo1Text;
+    bool askBeforeShredding, askBeforeWiping, trayNoticeShown;
   };
   static inline FirstRunState firstRun{};
   // What the run changed goes, so that the next start of anything in this prefix is a first run.
@@ -84,6 +87,10 @@ class ProgramWindows : public testing::Test {
  protected:
   void SetUp() override {
     MainWindow->ClearList();
+    // As after "Don't ask me again": the tests that press "Start" expect no question. The
+    // question's own tests tick the boxes again.
+    OptionsDialog->askBeforeShredding->SetChecked(false);
+    OptionsDialog->askBeforeWiping->SetChecked(false);
     dialogs::SetMessageDialogFunction([this](const std::wstring& text, uint8_t, dialogs::TMsgDlgButtons) {
       messages.push_back(text);
       return IDOK;

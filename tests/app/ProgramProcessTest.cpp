@@ -180,7 +180,24 @@ TEST_F(ProgramProcess, ForwardedPathShreddedWithStart) {
   EXPECT_EQ(ListRows(MainWindow()), 1) << "the forwarded path is listed";
   HWND start = FindButton(MainWindow(), L"Start");
   ASSERT_TRUE(start);
-  ::SendMessageW(start, BM_CLICK, 0, 0);
+  ::PostMessageW(start, BM_CLICK, 0, 0);  // "Start" asks first: its handler waits for the answer
+  HWND question = nullptr;
+  ASSERT_GE(WaitUntil([&] { return (question = ::FindWindowW(nullptr, L"Confirm destruction")) != nullptr; }), 0);
+  std::wstring seen;
+  ::EnumChildWindows(
+      question,
+      [](HWND child, LPARAM out) {
+        wchar_t text[512] = {};
+        ::GetWindowTextW(child, text, 512);
+        *reinterpret_cast<std::wstring*>(out) += std::wstring(text) + L"\n";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&seen));
+  EXPECT_NE(seen.find(L"Destroy 1 file (1 bytes) with Simple zero-fill (1 pass)? This cannot be undone."),
+            std::wstring::npos)
+      << std::string(seen.begin(), seen.end());
+  EXPECT_TRUE(Exists(tmp / L"via start.txt")) << "nothing is destroyed before the answer";
+  ::PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
   EXPECT_GE(WaitUntil([&] { return !Exists(tmp / L"via start.txt"); }), 0);
   EXPECT_GE(WaitUntil([] { return ListRows(MainWindow()) == 0; }), 0) << "the list is empty after the job";
   EXPECT_GE(WaitUntil([] {

@@ -253,7 +253,7 @@ TEST_F(Survivors, ASecondEntryForWhatWentGoesWithItUnreported) {
   EXPECT_TRUE(Listed().empty());
 }
 
-TEST_F(Survivors, ExitWhenFinishedWaitsForTheReport) {
+TEST_F(Survivors, ExitWhenFinishedStaysForTheSurvivorsReport) {
   OptionsDialog->exitWhenFinished->SetChecked(true);
   const std::wstring held = File(L"held.txt");
   UniqueKernelHandle holder(::CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -261,9 +261,12 @@ TEST_F(Survivors, ExitWhenFinishedWaitsForTheReport) {
   RunJob(TJob::Start, {held});
   const auto& reports = watch.Reports();
   OptionsDialog->exitWhenFinished->SetChecked(false);
+  const bool ended = Application().Terminated();
+  Application().CancelTerminate();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_TRUE(reports[0].mainWindowShown);
-  EXPECT_FALSE(::IsWindowVisible(MainWindow->Handle())) << "hidden after the report was closed";
+  EXPECT_FALSE(ended) << "something survived: the program stays";
+  EXPECT_TRUE(::IsWindowVisible(MainWindow->Handle())) << "with the survivor listed";
   EXPECT_EQ(Listed(), std::vector<std::wstring>{held});
 }
 

@@ -1,10 +1,16 @@
 // The progress dialog on a real window: percent, estimates from an injected clock, the cancel
 // flow by click, Enter and Escape, the status panel, and responsiveness during a long loop.
+#include "dialogs/DialogProgress.h"
 #include "dialogs/MessageDialog.h"
 #include "dialogs/ProgressDialog.h"
+#include "fsutil/Text.h"
 #include "toolkit/Application.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace dialogs;
 
@@ -68,7 +74,9 @@ TEST_F(ProgressTest, TimeRemainingTexts) {
       {1 * kSecond, 50, L"1 seconds"},
       {3600 * kSecond, 50, L"1 hours, 0 minutes"},
       {86400 * kSecond, 25, L"3 days, 0 hours"},
-      {10 * kSecond, 0, L"<unknown>"},
+      // Work remains: never "0 seconds", and the fraction below a percent counts.
+      {1 * kSecond, 99, L"1 seconds"},
+      {10 * kSecond, 0, L"estimating"},
   };
   for (const Row& r : rows) {
     now = 45000.0 + r.elapsed;
@@ -78,7 +86,7 @@ TEST_F(ProgressTest, TimeRemainingTexts) {
   // At the very moment of showing the label is left as it was.
   now = 45000.0;
   dlg.Seti64Position(50);
-  EXPECT_EQ(dlg.remainingLabel->Caption(), L"<unknown>");
+  EXPECT_EQ(dlg.remainingLabel->Caption(), L"estimating");
 }
 
 TEST_F(ProgressTest, CancelByClickIsFinal) {
@@ -177,7 +185,7 @@ TEST_F(ProgressTest, CreationState) {
   EXPECT_TRUE(dlg.cancelButton->Enabled());
   EXPECT_FALSE(dlg.Indeterminate());
   EXPECT_FALSE(dlg.remainingLabel->Visible());
-  EXPECT_EQ(dlg.remainingLabel->Caption(), L"<unknown>");
+  EXPECT_EQ(dlg.remainingLabel->Caption(), L"estimating");
   EXPECT_EQ(dlg.StatusText(), L"");
   EXPECT_EQ(dlg.ClientWidth(), tk::Scale(383));
   dlg.SetIndeterminate(true);
@@ -209,3 +217,46 @@ TEST_F(ProgressTest, LongLoopSeesCancelPressedByATimer) {
 }
 
 }  // namespace
+
+std::string Utf8Of(const std::wstring& text) { return fsutil::ToUtf8(text); }
+
+// --- The progress of a whole job -----------------------------------------------------------
+
+// Two entries of three passes each: the bar runs once over the whole job and never goes back
+// at a new pass or a new file, and the line above it says which entry is in hand.
+TEST(JobProgress, TheBarRunsOverTheWholeJobAndNeverGoesBack) {
+  tk::Application().Initialize();
+  TDialogProgress progress;
+  progress.Show();
+  const int64_t fileBytes[] = {4096, 8192};
+  progress.BeginEntries(2, (4096 + 8192) * 3);
+  std::vector<int64_t> positions;
+  for (int entry = 0; entry < 2; ++entry) {
+    progress.StartEntry(entry, entry == 0 ? L"C:\\one.txt" : L"C:\\two.txt");
+    EXPECT_EQ(progress.Dialog().StatusText().rfind(L"Entry " + std::to_wstring(entry + 1) + L" of 2", 0), 0u)
+        << Utf8Of(progress.Dialog().StatusText());
+    for (int pass = 0; pass < 3; ++pass) {
+      progress.SetTotal(fileBytes[entry]);
+      for (int64_t done = 0; done <= fileBytes[entry]; done += 1024) {
+        progress.SetDone(done);
+        positions.push_back(progress.Dialog().i64Position());
+      }
+    }
+  }
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end())) << "monotone over passes and entries";
+  EXPECT_EQ(positions.back(), (4096 + 8192) * 3);
+  EXPECT_EQ(progress.Dialog().i64Max(), (4096 + 8192) * 3);
+  progress.EndEntries();
+  progress.Hide();
+}
+
+TEST(JobProgress, ALongCaptionKeepsItsStartAndTheFileName) {
+  const std::wstring path = L"C:\\Users\\me\\Documents\\" + std::wstring(120, L'x') + L"\\tax return 2026.pdf";
+  const std::wstring title = TDialogProgress::FittedTitle(L"Tamberlock (Zeros pass 1/1) " + path);
+  EXPECT_LE(title.size(), 111u);
+  EXPECT_EQ(title.rfind(L"Tamberlock (Zeros pass 1/1) C:\\", 0), 0u);
+  EXPECT_NE(title.find(L"..."), std::wstring::npos);
+  EXPECT_EQ(title.substr(title.size() - 19), L"tax return 2026.pdf");
+  EXPECT_EQ(TDialogProgress::FittedTitle(L"Tamberlock (Zeros pass 1/1) C:\\short.txt"),
+            L"Tamberlock (Zeros pass 1/1) C:\\short.txt");
+}

@@ -295,7 +295,8 @@ TEST_F(ShredFiles, ProgressCaptionNamesMethodPassAndPath) {
   std::vector<bool> found;
   engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring& item, int pass, int) {
     EXPECT_EQ(item, shortPath);
-    const std::wstring title = L"Tamberlock (RCMP (DSX) pass " + std::to_wstring(pass) + L"/3) " + shortPath;
+    // The caption names the file as the user knows it, not in its 8.3 form.
+    const std::wstring title = L"Tamberlock (RCMP (DSX) pass " + std::to_wstring(pass) + L"/3) " + f;
     found.push_back(FindOwnWindow(title) != nullptr);
   });
   EXPECT_EQ(engine.DestroyFileOrDir(f, false, false, true), soCompleted);
@@ -304,7 +305,7 @@ TEST_F(ShredFiles, ProgressCaptionNamesMethodPassAndPath) {
   found.clear();
   engine.SetOnOverwriteDataRequest([](tk::TComponent*, int32_t, uint32_t, bool&, TShredBlock&) {});
   engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring&, int pass, int) {
-    found.push_back(FindOwnWindow(L"Tamberlock (Custom pass " + std::to_wstring(pass) + L"/3) " + shortPath) != nullptr);
+    found.push_back(FindOwnWindow(L"Tamberlock (Custom pass " + std::to_wstring(pass) + L"/3) " + f) != nullptr);
   });
   EXPECT_EQ(engine.DestroyFileOrDir(f, false, false, false), soCompleted);
   EXPECT_EQ(found, (std::vector<bool>{true, true, true}));
@@ -319,10 +320,10 @@ TEST_F(ShredFiles, CancelButtonStopsOneFileAndTheNextStartsAfresh) {
   engine.SetMethod(smUSDOD_E);
   engine.SetFileBufferSize(65536);
   bool pressed = false;
-  engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring& item, int pass, int) {
+  engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring&, int pass, int) {
     if (pressed || pass != 2) return;
     // The user presses Cancel on the progress window of the first file.
-    HWND dialog = FindOwnWindow(L"Tamberlock (US DoD 5220.22-M (E) pass 2/3) " + item);
+    HWND dialog = FindOwnWindow(L"Tamberlock (US DoD 5220.22-M (E) pass 2/3) " + first);
     ASSERT_TRUE(dialog);
     HWND cancel = nullptr;
     for (HWND panel = ::FindWindowExW(dialog, nullptr, nullptr, nullptr); panel && !cancel;
@@ -378,7 +379,6 @@ TEST_F(ShredFiles, AJobKeepsOneProgressWindowOnScreenUntilItEnds) {
     files.push_back(tmp / name);
     MakeFile(files.back(), "job");
   }
-  const std::wstring lastShortPath = fsutil::ShortPathOf(files[2]);
   engine.SetMethod(smZeros);
   HWND window = nullptr;
   {
@@ -391,7 +391,7 @@ TEST_F(ShredFiles, AJobKeepsOneProgressWindowOnScreenUntilItEnds) {
     // A caption that has been up for a while gives way to the next at once.
     ::Sleep(300);
     EXPECT_EQ(engine.DestroyFileOrDir(files[2], false, false, false), soCompleted);
-    EXPECT_EQ(WindowText(window), L"Tamberlock (" + MethodDisplayName(smZeros) + L" pass 1/1) " + lastShortPath);
+    EXPECT_EQ(WindowText(window), L"Tamberlock (" + MethodDisplayName(smZeros) + L" pass 1/1) " + files[2]);
   }
   EXPECT_FALSE(::IsWindowVisible(window)) << "the end of the job takes the window away";
   EXPECT_EQ(engine.DestroyFileOrDir(files[3], false, false, false), soCompleted);
