@@ -97,6 +97,12 @@ DWORD CreateWorkFolder(wchar_t letter, TWorkFolder& work) {
 
 }  // namespace
 
+void TShredder::ShowFillStatus(TShredProgress& progress) {
+  progress.SetStatusText(fsutil::SubstituteParams(
+      fsutil::TranslateText(L"Filling free space: %1 of %2"),
+      {fsutil::FormatBytes(std::max<int64_t>(progress.Done(), 0)), fsutil::FormatBytes(std::max<int64_t>(progress.Total(), 0))}));
+}
+
 std::wstring TShredder::FillerFileName(const std::wstring& folder, int k) {
   return folder + L"\\~Tamberlocktmp." + std::to_wstring(k);
 }
@@ -216,6 +222,7 @@ bool TShredder::RunFreeSpaceFillers(const std::wstring& workFolder, int64_t free
     CheckCancel(&progress, nullptr);
     free = FreeBytes(workFolder[0]);
     progress.SetDone(progress.Total() - free);
+    ShowFillStatus(progress);
   }
   // The last filler takes all the space that is left: it grows until the volume refuses
   // more, since space the caller is not shown (reserved blocks, quotas) may hold old data too.
@@ -301,6 +308,7 @@ TShredResult TShredder::WipeDriveFreeSpace(const std::wstring& drive, bool silen
   const int64_t free = FreeBytes(letter);
   progress.SetTitle(fsutil::SubstituteParams(fsutil::TranslateText(L"Tamberlock free space on drive %1:"), {letter}));
   progress.SetTotal(free);
+  ShowFillStatus(progress);
   if (!silent) progress.Show();
   try {
     if (RunFreeSpaceFillers(work.path, free, *zero, progress, result)) result.passesDone = result.passesTotal;
@@ -312,7 +320,7 @@ TShredResult TShredder::WipeDriveFreeSpace(const std::wstring& drive, bool silen
   } catch (...) {
     if (result.Destroyed()) Fail(result, TShredStep::None, ERROR_SUCCESS);
   }
-  progress.Hide();
+  progress.SetStatusText(fsutil::TranslateText(L"Removing the filler files"));
 
   // The fillers go first: the rest of the removal renames every entry through long names,
   // and a full volume may refuse to store them. The folder stays marked as live until only
@@ -323,6 +331,7 @@ TShredResult TShredder::WipeDriveFreeSpace(const std::wstring& drive, bool silen
     if (::GetFileAttributesW(RecordFolderName(work.path, round).c_str()) != INVALID_FILE_ATTRIBUTES)
       ObscureAndDelete(RecordFolderName(work.path, round));
   work.marker.Reset();
+  progress.Hide();
   // A work folder that stays keeps the drive full: that is no success. (Once unmarked, the
   // empty folder may have gone already to another process's start-up cleanup.)
   const bool stillThere = ::GetFileAttributesW(work.path.c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -192,6 +192,8 @@ class TShredder : public tk::TComponent {
   uint32_t ClusterSizeOf(const std::wstring& path);
   static bool IsDevicePath(const std::wstring& path);
   static std::wstring FillerFileName(const std::wstring& folder, int k);
+  // "Filling free space: 12.3 GB of 48.8 GB" on the progress of a wipe.
+  static void ShowFillStatus(TShredProgress& progress);
   // Size of every filler but the last, for the free space measured at the start.
   int64_t FillerSizeForFreeSpace(int64_t freeBytes) const;
   // The 249-character name a file passes through before deletion, cut to 259 characters of path.

@@ -30,6 +30,7 @@ class AnswerQuestion {
                 ::SendMessageW(wnd, TDM_CLICK_VERIFICATION, TRUE, 0);
             }
             FFound = true;
+            fprintf(stderr, "DBG found verification=%p text=%ls\n", (void*)FVerification, FText.c_str());
             ::PostMessageW(wnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
             return;
           }
@@ -139,7 +140,9 @@ TEST_F(Asking, DontAskAgainRoundTripThroughTheOptionsBox) {
   MainWindow->AddFileEntry(second);
   {
     AnswerQuestion noQuestion(IDNO, false, 1500);
+    fprintf(stderr, "DBG ask=%d\n", int(OptionsDialog->askBeforeShredding->Checked()));
     MainWindow->startShredButton->Press();
+    fprintf(stderr, "DBG pressed\n");
     EXPECT_FALSE(noQuestion.Found()) << "not asked again";
   }
   EXPECT_FALSE(Exists(second));

@@ -65,6 +65,7 @@ struct TSeenBox {
   HWND owner = nullptr;
   RECT rect{};
   bool found = false;
+  bool ownerDisabled = false;  // modal to its owner
 };
 
 TSeenBox ShowRealBoxAndLook(const std::function<void()>& show, const std::wstring& title) {
@@ -75,6 +76,7 @@ TSeenBox ShowRealBoxAndLook(const std::function<void()>& show, const std::wstrin
       if (HWND box = FindOwnWindow(title)) {
         ::Sleep(100);  // placed while it is being activated
         seen.owner = ::GetWindow(box, GW_OWNER);
+        seen.ownerDisabled = seen.owner && !::IsWindowEnabled(seen.owner);
         ::GetWindowRect(box, &seen.rect);
         seen.found = true;
         ::PostMessageW(box, WM_COMMAND, IDOK, 0);
@@ -195,6 +197,7 @@ TEST_F(WindowsAndKeys, MessageBoxesAreOwnedByTheirWindowAndCentredOnIt) {
   TSeenBox onMain = ShowRealBoxAndLook([] { dialogs::ShowInfoMessage(L"Box over the main window"); }, L"Information");
   ASSERT_TRUE(onMain.found);
   EXPECT_EQ(onMain.owner, MainWindow->Handle());
+  EXPECT_TRUE(onMain.ownerDisabled);
   ExpectCentredOn(MainWindow->Handle(), onMain.rect);
 
   MainWindow->OnSettingsClick(MainWindow);
@@ -203,6 +206,7 @@ TEST_F(WindowsAndKeys, MessageBoxesAreOwnedByTheirWindowAndCentredOnIt) {
   TSeenBox onOptions = ShowRealBoxAndLook([] { dialogs::ShowInfoMessage(L"Box over the options"); }, L"Information");
   ASSERT_TRUE(onOptions.found);
   EXPECT_EQ(onOptions.owner, OptionsDialog->Handle());
+  EXPECT_TRUE(onOptions.ownerDisabled);
   ExpectCentredOn(OptionsDialog->Handle(), onOptions.rect);
   EXPECT_TRUE(::IsWindowEnabled(OptionsDialog->Handle()));
 }
@@ -323,6 +327,75 @@ TEST_F(WindowsAndKeys, AboutShowsVersionCopyrightLicenceAndTheHelpsPlace) {
   EXPECT_NE(details.find(L"Copyright \u00A9"), std::wstring::npos);
   EXPECT_NE(details.find(L"without warranty"), std::wstring::npos);
   EXPECT_NE(details.find(L"Help: " + TMainWindow::HelpPagePath()), std::wstring::npos);
+}
+
+// Dangerous targets, refused by every route that adds to the list, with the reason.
+enum class TRoute { AddFilesButton, AddFolderButton, FileDrop, FolderDrop, CommandLine, Explorer };
+struct RefusedTarget {
+  TRoute route;
+  int folder;  // CSIDL, or -1 for the drive root, -2 for this program's folder
+  const wchar_t* says;
+};
+
+std::wstring TargetPath(int folder) {
+  if (folder == -1) return L"C:\\";
+  if (folder == -2) {
+    wchar_t exe[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring p = exe;
+    return p.substr(0, p.find_last_of(L'\\'));
+  }
+  wchar_t path[MAX_PATH] = {};
+  ::SHGetFolderPathW(nullptr, folder, nullptr, SHGFP_TYPE_CURRENT, path);
+  return path;
+}
+
+void AddByRoute(TRoute route, const std::wstring& path) {
+  switch (route) {
+    case TRoute::AddFilesButton: MainWindow->AddFileEntry(path); break;
+    case TRoute::AddFolderButton: MainWindow->AddFolderEntry(path); break;
+    case TRoute::FileDrop: MainWindow->OnFileDropped(MainWindow->dropFiles, path, POINT{}); break;
+    case TRoute::FolderDrop: MainWindow->OnFolderDropped(MainWindow->dropFiles, path, POINT{}); break;
+    case TRoute::CommandLine: MainWindow->ProcessCommandLine({path}); break;
+    case TRoute::Explorer: MainWindow->HandleParam(path); break;
+  }
+}
+
+class RefusedTargets : public ProgramWindows, public testing::WithParamInterface<RefusedTarget> {};
+
+TEST_P(RefusedTargets, AreNotAddedAndTheMessageSaysWhy) {
+  const RefusedTarget r = GetParam();
+  const std::wstring path = TargetPath(r.folder);
+  ASSERT_FALSE(path.empty());
+  MainWindow->confirmTimer->SetEnabled(false);
+  AddByRoute(r.route, path);
+  EXPECT_EQ(MainWindow->shredList->Count(), 0);
+  EXPECT_FALSE(MainWindow->confirmTimer->Enabled()) << "nothing is asked about";
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind(path + L" was not added: it ", 0), 0u) << messages[0];
+  EXPECT_NE(messages[0].find(r.says), std::wstring::npos) << messages[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, RefusedTargets,
+    testing::Values(RefusedTarget{TRoute::AddFolderButton, -1, L"use Drive Wipe to clean a drive's free space"},
+                    RefusedTarget{TRoute::FolderDrop, -1, L"use Drive Wipe to clean a drive's free space"},
+                    RefusedTarget{TRoute::CommandLine, -1, L"use Drive Wipe to clean a drive's free space"},
+                    RefusedTarget{TRoute::Explorer, -1, L"use Drive Wipe to clean a drive's free space"},
+                    RefusedTarget{TRoute::AddFolderButton, CSIDL_WINDOWS, L"the Windows folder"},
+                    RefusedTarget{TRoute::Explorer, CSIDL_PROGRAM_FILES, L"a Program Files folder"},
+                    RefusedTarget{TRoute::FolderDrop, CSIDL_PROGRAM_FILESX86, L"a Program Files folder"},
+                    RefusedTarget{TRoute::CommandLine, CSIDL_COMMON_APPDATA, L"the ProgramData folder"},
+                    RefusedTarget{TRoute::FileDrop, CSIDL_PROFILE, L"your user profile folder"},
+                    RefusedTarget{TRoute::AddFilesButton, -2, L"Tamberlock's own folder"}));
+
+TEST_F(ProgramWindows, WhatIsInsideTheProtectedFoldersMayBeAdded) {
+  const std::wstring inside = TargetPath(CSIDL_WINDOWS) + L"\\win.ini";
+  MainWindow->AddFileEntry(inside);
+  MainWindow->AddFolderEntry(tmp.Path());
+  EXPECT_EQ(MainWindow->shredList->Count(), 2);
+  EXPECT_TRUE(messages.empty());
+  MainWindow->ClearList();
 }
 
 }  // namespace

@@ -478,4 +478,48 @@ TEST(Cli, CancelLeavesNoWorkFolder) {
   EXPECT_FALSE(workFolders());
 }
 
+// Drive roots and the system's folders are refused with the reason, and what is inside them is
+// not; a dry run keeps this test from destroying anything should the refusal ever fail.
+TEST(Cli, DangerousTargetsAreRefusedWithTheReason) {
+  wchar_t windows[MAX_PATH] = {}, programFiles[MAX_PATH] = {}, programData[MAX_PATH] = {}, profile[MAX_PATH] = {};
+  ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  ::GetEnvironmentVariableW(L"ProgramFiles", programFiles, MAX_PATH);
+  ::GetEnvironmentVariableW(L"ProgramData", programData, MAX_PATH);
+  ::GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH);
+  const std::wstring cli = ProgramOnC(L"tamberlock-cli.exe");
+  const std::wstring ownFolder = cli.substr(0, cli.find_last_of(L'\\'));
+  struct Row { std::wstring path; const char* says; };
+  const std::vector<Row> refused{{L"C:\\", "use Drive Wipe to clean a drive's free space"},
+                                 {windows, "the Windows folder"},
+                                 {programFiles, "a Program Files folder"},
+                                 {programData, "the ProgramData folder"},
+                                 {profile, "your user profile folder"},
+                                 {ownFolder, "Tamberlock's own folder"}};
+  std::wstring args = L"shred --dry-run --json";
+  for (const Row& r : refused) args += L" " + Arg(r.path);
+  const std::wstring inside = std::wstring(windows) + L"\\win.ini";
+  args += L" " + Arg(inside);
+  const TRun run = Cli(args);
+  EXPECT_EQ(run.exitCode, 1u) << run.err;
+  const auto objects = JsonLines(run.out);
+  ASSERT_GE(objects.size(), refused.size() + 1) << run.out;
+  for (size_t i = 0; i < refused.size(); ++i) {
+    EXPECT_EQ(objects[i].at("outcome"), "left alone") << Utf8(refused[i].path);
+    EXPECT_NE(objects[i].at("error").find(refused[i].says), std::string::npos) << objects[i].at("error");
+    EXPECT_NE(run.err.find(Utf8(refused[i].path) + ": it "), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(objects[refused.size()].at("outcome"), "listed") << "a file inside the Windows folder may be chosen";
+  // Refused in a real run too, before anything is asked or touched: a letter no drive has here.
+  wchar_t unused = 0;
+  for (wchar_t letter = L'Y'; letter > L'D' && !unused; --letter)
+    if (!(::GetLogicalDrives() & (1u << (letter - L'A')))) unused = letter;
+  ASSERT_NE(unused, 0);
+  const std::wstring rootPath = std::wstring(1, unused) + L":\\";
+  const TRun root = Cli(L"shred --yes " + rootPath);
+  EXPECT_EQ(root.exitCode, 1u);
+  EXPECT_NE(root.err.find(Utf8(rootPath) + ": it is the root of a drive; use Drive Wipe to clean a drive's free space"),
+            std::string::npos)
+      << root.err;
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "dialogs/MessageDialog.h"
 #include "engine/ShredRandom.h"
 #include "engine/Shredder.h"
+#include "fsutil/Text.h"
 #include "support/EngineHelpers.h"
 #include "support/TestFiles.h"
 #include "toolkit/Application.h"
@@ -94,6 +95,25 @@ TEST_F(FreeSpace, FillsEverythingThenLeavesNothingBehind) {
   EXPECT_TRUE(std::regex_match(*folders.begin(), std::wregex(L"T:\\\\~Tamberlock[0-9]{1,4}\\.tmp")));
   EXPECT_TRUE(Leftovers().empty());
   EXPECT_EQ(FreeOnT(), before);
+}
+
+// The phases of a wipe in words, in their order, with the fill's figures growing.
+TEST_F(FreeSpace, ThePhasesAreNamedInWords) {
+  struct TPhaseLog : public TSilentProgress {
+    std::vector<std::wstring> texts;
+    void SetStatusText(const std::wstring& text) override { texts.push_back(text); }
+  } log;
+  engine.SetProgress(&log);
+  EXPECT_EQ(engine.OverwriteDriveFreeSpace(L"T:", true), soCompleted);
+  engine.SetProgress(nullptr);
+  ASSERT_GE(log.texts.size(), 3u);
+  EXPECT_EQ(log.texts.front().rfind(L"Filling free space: 0 bytes of ", 0), 0u) << fsutil::ToUtf8(log.texts.front());
+  const auto records = std::find_if(log.texts.begin(), log.texts.end(),
+                                    [](const std::wstring& t) { return t.rfind(L"Wiping free file records", 0) == 0; });
+  ASSERT_NE(records, log.texts.end());
+  EXPECT_EQ(log.texts.back(), L"Removing the filler files");
+  for (auto it = log.texts.begin(); it != records; ++it)
+    EXPECT_EQ(it->rfind(L"Filling free space: ", 0), 0u) << "the fill comes first";
 }
 
 TEST_F(FreeSpace, FixedFillerSizeWithoutSmartSizing) {

@@ -1,7 +1,10 @@
 // Keyboard use of forms: page switching with Ctrl, the Tab order through the page tabs, visible
 // focus, and Enter and Escape in a modal form.
+#include "support/GuiHelpers.h"
+#include "support/TestFiles.h"
 #include "toolkit/Application.h"
 #include "toolkit/ComCtrls.h"
+#include "toolkit/Dialogs.h"
 #include "toolkit/ExtCtrls.h"
 #include "toolkit/Forms.h"
 #include "toolkit/StdCtrls.h"
@@ -9,7 +12,9 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <initializer_list>
+#include <thread>
 #include <vector>
 
 using namespace tk;
@@ -217,6 +222,57 @@ TEST_F(KeyboardTest, ShowingAnOpenFormAgainBringsItInFrontOfItsOwner) {
     if (w == form.Handle()) break;
   }
   EXPECT_TRUE(dialogFirst);
+}
+
+}  // namespace
+
+namespace {
+
+BOOL CALLBACK FindNameBox(HWND wnd, LPARAM found) {
+  wchar_t cls[32] = {};
+  ::GetClassNameW(wnd, cls, 32);
+  if (_wcsicmp(cls, L"Edit") == 0 && ::IsWindowVisible(wnd)) {
+    *reinterpret_cast<HWND*>(found) = wnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// A folder path typed into the picker's name box and confirmed with Enter opens that folder;
+// only the dialog's own confirmation then chooses it.
+TEST(FolderPicker, ATypedPathIsOpenedNotChosenUntilTheUserConfirms) {
+  Application().Initialize();
+  testsupport::TempDir tmp;
+  const std::wstring folder = tmp / L"typed folder";
+  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+  const std::wstring title = L"Folder picker keyboard test";
+  std::atomic<bool> openAfterEnter{false}, typed{false};
+  std::thread user([&] {
+    HWND dialog = nullptr;
+    for (int i = 0; i < 400 && !dialog; ++i, ::Sleep(25)) dialog = testsupport::FindOwnWindow(title);
+    if (!dialog) return;
+    ::Sleep(300);
+    HWND nameBox = nullptr;
+    ::EnumChildWindows(dialog, FindNameBox, reinterpret_cast<LPARAM>(&nameBox));
+    if (!nameBox) {
+      ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+    ::SendMessageW(nameBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+    typed = true;
+    ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);  // Enter in the name box
+    ::Sleep(800);
+    openAfterEnter = ::IsWindow(dialog) && ::IsWindowVisible(dialog);
+    if (openAfterEnter) ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);  // the dialog's button
+  });
+  TFolderDialog picker;
+  picker.SetTitle(title);
+  const bool chosen = picker.Execute(nullptr);
+  user.join();
+  ASSERT_TRUE(typed) << "the name box was found";
+  EXPECT_TRUE(openAfterEnter) << "Enter on a typed path did not close the dialog";
+  EXPECT_TRUE(chosen);
+  EXPECT_EQ(_wcsicmp(picker.Folder().c_str(), folder.c_str()), 0) << picker.Folder();
 }
 
 }  // namespace
