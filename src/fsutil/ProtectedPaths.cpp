@@ -81,6 +81,8 @@ std::wstring KnownFolder(int csidl) {
 // Full, with 8.3 parts expanded where the path exists.
 std::wstring FullLongPath(const std::wstring& path) {
   if (path.empty()) return path;
+  // "\\?\..." and "\\.\..." are full already, and the full-path call would mangle them.
+  if (path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0) return path;
   std::wstring full(MAX_PATH, L'\0');
   DWORD n = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (n > full.size()) {
@@ -113,6 +115,7 @@ TProtectedFolders SystemProtectedFolders() {
   const DWORD n = ::GetModuleFileNameW(nullptr, exe, MAX_PATH);
   std::wstring program(exe, n);
   const size_t slash = program.find_last_of(L"\\/");
+  // Spelled as a path the user gives is spelled before the comparison.
   if (slash != std::wstring::npos) f.programFolder = FullLongPath(program.substr(0, slash));
   return f;
 }

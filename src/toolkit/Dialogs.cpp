@@ -20,9 +20,9 @@ std::wstring PathOf(IShellItem* item) {
   return result;
 }
 
-// In a folder picker, a path typed into the name box and confirmed (Enter) opens that folder in
-// the dialog instead of choosing it: the user then chooses it with the dialog's button, as in
-// Windows' own dialog. A name picked in the folder shown is chosen as usual.
+// In a folder picker, a path typed into the name box and confirmed (Enter) first opens that
+// folder in the dialog instead of choosing it, so the user sees what it holds; confirming the
+// same path again chooses it. A name picked in the folder shown is chosen as usual.
 class TTypedPathOpensFolder final : public IFileDialogEvents {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
@@ -55,8 +55,10 @@ class TTypedPathOpensFolder final : public IFileDialogEvents {
       return S_OK;  // the dialog says what is wrong with it
     SFGAOF attributes = 0;
     if (FAILED(item->GetAttributes(SFGAO_FOLDER, &attributes)) || !(attributes & SFGAO_FOLDER)) return S_OK;
+    if (_wcsicmp(typed.c_str(), FOpened.c_str()) == 0) return S_OK;  // opened, and confirmed again
+    FOpened = typed;
     dialog->SetFolder(item.Get());
-    dialog->SetFileName(L"");
+    dialog->SetFileName(typed.c_str());
     return S_FALSE;
   }
   HRESULT STDMETHODCALLTYPE OnFolderChanging(IFileDialog*, IShellItem*) override { return S_OK; }
@@ -67,6 +69,9 @@ class TTypedPathOpensFolder final : public IFileDialogEvents {
   }
   HRESULT STDMETHODCALLTYPE OnTypeChange(IFileDialog*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE OnOverwrite(IFileDialog*, IShellItem*, FDE_OVERWRITE_RESPONSE*) override { return S_OK; }
+
+ private:
+  std::wstring FOpened;  // the typed folder opened by the last confirmation
 };
 
 // Runs the dialog with the given options; the items chosen, or none.

@@ -3,6 +3,7 @@
 #include "app/ProgramFixture.h"
 #include "support/EngineHelpers.h"
 #include "support/GuiHelpers.h"
+#include "fsutil/Text.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -17,6 +18,10 @@ class AnswerQuestion {
  public:
   AnswerQuestion(int answer, bool dontAskAgain, int timeoutMs = 10000)
       : FThread([this, answer, dontAskAgain, timeoutMs] {
+          struct Done {
+            std::atomic<bool>& done;
+            ~Done() { done = true; }
+          } done{FDone};
           for (int waited = 0; waited < timeoutMs; waited += 20, ::Sleep(20)) {
             HWND wnd = FindOwnWindow(kQuestionTitle);
             if (!wnd) continue;
@@ -30,18 +35,22 @@ class AnswerQuestion {
                 ::SendMessageW(wnd, TDM_CLICK_VERIFICATION, TRUE, 0);
             }
             FFound = true;
-            fprintf(stderr, "DBG found verification=%p text=%ls\n", (void*)FVerification, FText.c_str());
             ::PostMessageW(wnd, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
             return;
           }
         }) {}
   ~AnswerQuestion() { Join(); }
+  // Reading a window's title from the helper asks the window's thread: this one keeps its
+  // messages flowing until the helper is done.
   void Join() {
+    while (!FDone) PumpFor(10);
     if (FThread.joinable()) FThread.join();
   }
   bool Found() { Join(); return FFound; }
   const std::wstring& Text() { Join(); return FText; }
   HWND Owner() { Join(); return FOwner; }
+  // The caption of the button that Enter presses.
+  const std::wstring& DefaultButton() { Join(); return FDefault; }
 
  private:
   static BOOL CALLBACK Collect(HWND child, LPARAM self) {
@@ -49,11 +58,15 @@ class AnswerQuestion {
     wchar_t text[1024] = {};
     ::GetWindowTextW(child, text, 1024);
     if (std::wstring(text) == L"Don't ask me again") me->FVerification = child;
+    wchar_t cls[32] = {};
+    ::GetClassNameW(child, cls, 32);
+    if (_wcsicmp(cls, L"Button") == 0 && (::GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+      me->FDefault = text;
     if (text[0]) me->FText += std::wstring(text) + L"\n";
     return TRUE;
   }
-  std::atomic<bool> FFound{false};
-  std::wstring FText;
+  std::atomic<bool> FFound{false}, FDone{false};
+  std::wstring FText, FDefault;
   HWND FOwner = nullptr, FVerification = nullptr;
   std::thread FThread;
 };
@@ -106,11 +119,12 @@ TEST_P(StartAnswers, NamesTheJobAndDoesWhatTheAnswerSays) {
   AnswerQuestion question(a.answer, a.dontAskAgain);
   MainWindow->startShredButton->Press();
   ASSERT_TRUE(question.Found());
-  EXPECT_NE(question.Text().find(L"Destroy 3 files and 1 folder (5.0 KB) with Peter Gutmann (35 passes)? This cannot "
-                                 L"be undone."),
+  EXPECT_NE(question.Text().find(L"Destroy 3 files and 1 folder (" + fsutil::FormatBytes(3 * 1024 + 2048) +
+                                 L") with Peter Gutmann (35 passes)? This cannot be undone."),
             std::wstring::npos)
       << question.Text();
   EXPECT_EQ(question.Owner(), MainWindow->Handle()) << "owned by the window it belongs to";
+  EXPECT_EQ(question.DefaultButton(), L"&No");
   EXPECT_EQ(Exists(one), !a.destroyed);
   EXPECT_EQ(Exists(tmp / L"Folder"), !a.destroyed);
   EXPECT_EQ(MainWindow->shredList->Count(), a.destroyed ? 0 : 4) << "No keeps every entry";
@@ -140,9 +154,7 @@ TEST_F(Asking, DontAskAgainRoundTripThroughTheOptionsBox) {
   MainWindow->AddFileEntry(second);
   {
     AnswerQuestion noQuestion(IDNO, false, 1500);
-    fprintf(stderr, "DBG ask=%d\n", int(OptionsDialog->askBeforeShredding->Checked()));
     MainWindow->startShredButton->Press();
-    fprintf(stderr, "DBG pressed\n");
     EXPECT_FALSE(noQuestion.Found()) << "not asked again";
   }
   EXPECT_FALSE(Exists(second));
@@ -270,9 +282,20 @@ class Duplicates : public Asking, public testing::WithParamInterface<Duplicate> 
       case TRoute::AddFile: MainWindow->AddFileEntry(path); break;
       case TRoute::AddFolder: MainWindow->AddFolderEntry(path); break;
       case TRoute::Drop:
+      {
+        // The intake hands its items over from a thread of its own: wait until it has.
+        bool delivered = false;
+        MainWindow->dropFiles->SetOnItemsDrop([&](TComponent*, std::vector<std::wstring>&, POINT) { delivered = true; });
         ::PostMessageW(MainWindow->shredList->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(path)), 0);
-        PumpFor(200);
+        for (int waited = 0; !delivered && waited < 5000; waited += 10) {
+          Application().ProcessMessages();  // the program's loop: the drop intake sees it there
+          ::Sleep(10);
+        }
+        Application().ProcessMessages();
+        MainWindow->dropFiles->SetOnItemsDrop(nullptr);
+        ASSERT_TRUE(delivered);
         break;
+      }
       case TRoute::Param: MainWindow->HandleParam(path); break;
       case TRoute::CommandLine: MainWindow->ProcessCommandLine({path}); break;
     }

@@ -283,8 +283,14 @@ TEST_F(Jobs, DriveListAndWipe) {
     TListItem* row = drives->Items(i);
     ULARGE_INTEGER avail{}, total{}, free{};
     ASSERT_TRUE(::GetDiskFreeSpaceExW(row->Caption().c_str(), &avail, &total, &free));
-    EXPECT_EQ(row->SubItems()[0], std::to_wstring(free.QuadPart / 1048576));
-    EXPECT_EQ(row->SubItems()[2], std::to_wstring(total.QuadPart / 1048576));
+    // Sizes with their unit, in the user's number format.
+    auto withUnit = [](ULONGLONG bytes) {
+      wchar_t text[64] = {};
+      ::StrFormatByteSizeW(static_cast<LONGLONG>(bytes), text, 64);
+      return std::wstring(text);
+    };
+    EXPECT_EQ(row->SubItems()[0], withUnit(free.QuadPart));
+    EXPECT_EQ(row->SubItems()[2], withUnit(total.QuadPart));
     EXPECT_EQ(row->ImageIndex(), 5);
     EXPECT_FALSE(row->Checked());
     if (row->Caption() == L"T:") tRow = i;
@@ -306,7 +312,9 @@ TEST_F(Jobs, DriveListAndWipe) {
   MainWindow->startWipeButton->Press();
   MainWindow->driveShredder->SetOnCheckForUserCancel(nullptr);
   MainWindow->wipeSilently->SetChecked(false);
-  EXPECT_EQ(messages, std::vector<std::wstring>{L"The operation completed successfully."});
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind(L"The operation completed successfully.", 0), 0u);
+  EXPECT_NE(messages[0].find(L"The free space of T: was wiped: "), std::wstring::npos) << fsutil::ToUtf8(messages[0]);
   WIN32_FIND_DATAW fd{};
   UniqueFindHandle left(::FindFirstFileW(L"T:\\~Tamberlock*", &fd));
   EXPECT_FALSE(left.Valid()) << "no work folder left";

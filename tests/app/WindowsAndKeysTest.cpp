@@ -176,15 +176,11 @@ TEST_F(WindowsAndKeys, OptionsDialogIsOwnedCentredAndComesBackToTheFront) {
   RECT d{};
   ::GetWindowRect(OptionsDialog->Handle(), &d);
   ExpectCentredOn(MainWindow->Handle(), d);
-  // A click on the main window: the dialog stays in front of it.
+  // Another window is activated (a click on the main window), then the dialog is opened again:
+  // it comes back as the active window. Staying above its owner is the toolkit test's.
   ::SetActiveWindow(MainWindow->Handle());
   Application().ProcessMessages();
-  bool dialogAbove = false;
-  for (HWND w = ::GetTopWindow(nullptr); w; w = ::GetWindow(w, GW_HWNDNEXT)) {
-    if (w == OptionsDialog->Handle()) { dialogAbove = true; break; }
-    if (w == MainWindow->Handle()) break;
-  }
-  EXPECT_TRUE(dialogAbove);
+  ASSERT_EQ(::GetActiveWindow(), MainWindow->Handle());
   // Opened again: it is the active window.
   MainWindow->OnSettingsClick(MainWindow);
   Application().ProcessMessages();

@@ -496,7 +496,8 @@ TEST(Cli, DangerousTargetsAreRefusedWithTheReason) {
                                  {profile, "your user profile folder"},
                                  {ownFolder, "Tamberlock's own folder"}};
   std::wstring args = L"shred --dry-run --json";
-  for (const Row& r : refused) args += L" " + Arg(r.path);
+  // "C:\\" unquoted: a backslash before a closing quote would escape the quote.
+  for (const Row& r : refused) args += L" " + (r.path.back() == L'\\' ? r.path : Arg(r.path));
   const std::wstring inside = std::wstring(windows) + L"\\win.ini";
   args += L" " + Arg(inside);
   const TRun run = Cli(args);

@@ -239,37 +239,46 @@ BOOL CALLBACK FindNameBox(HWND wnd, LPARAM found) {
 }
 
 // A folder path typed into the picker's name box and confirmed with Enter opens that folder;
-// only the dialog's own confirmation then chooses it.
+// only a second confirmation chooses it.
 TEST(FolderPicker, ATypedPathIsOpenedNotChosenUntilTheUserConfirms) {
   Application().Initialize();
   testsupport::TempDir tmp;
   const std::wstring folder = tmp / L"typed folder";
   ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
   const std::wstring title = L"Folder picker keyboard test";
-  std::atomic<bool> openAfterEnter{false}, typed{false};
+  std::atomic<bool> openAfterEnter{false}, typed{false}, found{false}, stuck{false};
   std::thread user([&] {
     HWND dialog = nullptr;
     for (int i = 0; i < 400 && !dialog; ++i, ::Sleep(25)) dialog = testsupport::FindOwnWindow(title);
-    if (!dialog) return;
+    if (!dialog) dialog = ::GetForegroundWindow();  // whatever it is called here: cancelled below
+    found = dialog != nullptr;
     ::Sleep(300);
     HWND nameBox = nullptr;
     ::EnumChildWindows(dialog, FindNameBox, reinterpret_cast<LPARAM>(&nameBox));
-    if (!nameBox) {
-      ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-      return;
+    if (nameBox) {
+      ::SendMessageW(nameBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+      typed = true;
+      ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);  // Enter in the name box
+      ::Sleep(800);
+      openAfterEnter = ::IsWindow(dialog) && ::IsWindowVisible(dialog);
+      if (openAfterEnter) ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);  // confirmed again: chosen
+      ::Sleep(800);
     }
-    ::SendMessageW(nameBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
-    typed = true;
-    ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);  // Enter in the name box
-    ::Sleep(800);
-    openAfterEnter = ::IsWindow(dialog) && ::IsWindowVisible(dialog);
-    if (openAfterEnter) ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);  // the dialog's button
+    // Never left waiting for a person.
+    if (::IsWindow(dialog) && ::IsWindowVisible(dialog)) {
+      stuck = true;
+      ::PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+      ::Sleep(500);
+      if (::IsWindow(dialog)) ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+    }
   });
   TFolderDialog picker;
   picker.SetTitle(title);
   const bool chosen = picker.Execute(nullptr);
   user.join();
+  ASSERT_TRUE(found);
   ASSERT_TRUE(typed) << "the name box was found";
+  EXPECT_FALSE(stuck) << "the second confirmation chose the folder";
   EXPECT_TRUE(openAfterEnter) << "Enter on a typed path did not close the dialog";
   EXPECT_TRUE(chosen);
   EXPECT_EQ(_wcsicmp(picker.Folder().c_str(), folder.c_str()), 0) << picker.Folder();
