@@ -4,8 +4,11 @@
 #include "app/ProgramFixture.h"
 #include "app/SecurityLevels.h"
 #include "fsutil/Paths.h"
+#include "fsutil/Text.h"
 #include "support/EngineHelpers.h"
 #include "support/GuiHelpers.h"
+
+#include <shlwapi.h>
 
 #include <system_error>
 
