@@ -34,9 +34,21 @@ int wmain() {
   tk::Application().Initialize();
   CreateProgramForms();
   MainWindow->Show();
-  MainWindow->AddFolderEntry(L"C:\\windows");
-  MainWindow->AddFileEntry(L"C:\\windows\\win.ini");
-  MainWindow->AddFileEntry(L"C:\\windows\\system.ini");
+  // A few entries a user might gather (system folders are refused when added, with a message).
+  wchar_t temp[MAX_PATH] = {};
+  ::GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder = std::wstring(temp) + L"Old tax papers";
+  ::CreateDirectoryW(folder.c_str(), nullptr);
+  for (const wchar_t* name : {L"\\2019 return.pdf", L"\\Bank statements.xlsx", L"\\Passwords.txt"}) {
+    const std::wstring file = folder + name;
+    HANDLE h = ::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const char data[4096] = {};
+    DWORD written = 0;
+    if (h != INVALID_HANDLE_VALUE) ::WriteFile(h, data, sizeof(data), &written, nullptr), ::CloseHandle(h);
+  }
+  MainWindow->AddFolderEntry(folder);
+  MainWindow->AddFileEntry(folder + L"\\Passwords.txt");
+  MainWindow->AddFileEntry(folder + L"\\Bank statements.xlsx");
   PrintRect("main", MainWindow->Handle());
   for (int page = 0; page < 3; ++page) {
     MainWindow->pages->SetActivePageIndex(page);
