@@ -98,8 +98,17 @@ std::vector<std::wstring> AskedEntryLines(const std::vector<std::wstring>& paths
 }
 
 int64_t TotalSizeOf(const std::vector<std::wstring>& paths) {
+  // An entry inside another listed folder goes with that folder: it counts once.
+  auto inside = [&paths](const std::wstring& path) {
+    for (const auto& other : paths) {
+      const std::wstring folder = WithoutTrailingSeparator(other) + L"\\";
+      if (path.size() > folder.size() && _wcsnicmp(path.c_str(), folder.c_str(), folder.size()) == 0) return true;
+    }
+    return false;
+  };
   int64_t total = 0;
   for (const auto& path : paths) {
+    if (inside(path)) continue;
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) continue;
     if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;

@@ -411,4 +411,17 @@ TEST_F(ProgramWindows, HelpAndAbout) {
   MainWindow->pages->SetActivePageIndex(0);
 }
 
+// The size a question or a job names counts each file once, also when it is listed itself
+// and inside a listed folder.
+TEST(EntrySizes, AFileInsideAListedFolderCountsOnce) {
+  TempDir tmp;
+  MakeDir(tmp / L"folder");
+  MakeFile(tmp / L"folder\\a.bin", std::string(3000, 'a'));
+  MakeFile(tmp / L"folder\\b.bin", std::string(5000, 'b'));
+  MakeFile(tmp / L"alone.bin", std::string(700, 'c'));
+  EXPECT_EQ(TotalSizeOf({tmp / L"folder", tmp / L"folder\\a.bin", tmp / L"alone.bin"}), 8700);
+  EXPECT_EQ(TotalSizeOf({tmp / L"folder\\a.bin", tmp / L"FOLDER\\"}), 8000);
+  EXPECT_EQ(TotalSizeOf({tmp / L"folder\\a.bin", tmp / L"alone.bin"}), 3700);
+}
+
 }  // namespace

@@ -7,7 +7,13 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -25,6 +31,74 @@ void Hold(int ms) {
     tk::Application().ProcessMessages();
     ::Sleep(20);
   }
+}
+
+// A visible top-level window of this process whose caption starts with `prefix`.
+HWND OwnWindowStartingWith(const std::wstring& prefix, bool dialogOnly) {
+  struct Search {
+    const std::wstring& prefix;
+    bool dialogOnly;
+    HWND found;
+  } search{prefix, dialogOnly, nullptr};
+  ::EnumWindows(
+      [](HWND wnd, LPARAM lParam) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lParam);
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(wnd, &pid);
+        wchar_t text[512] = {};
+        ::GetWindowTextW(wnd, text, 512);
+        wchar_t cls[64] = {};
+        ::GetClassNameW(wnd, cls, 64);
+        if (pid != ::GetCurrentProcessId() || !::IsWindowVisible(wnd) || std::wstring(text).rfind(s->prefix, 0) != 0 ||
+            (s->dialogOnly && wcscmp(cls, L"#32770") != 0))
+          return TRUE;
+        s->found = wnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitForWindow(const std::wstring& prefix, bool dialogOnly = false) {
+  for (int i = 0; i < 600; ++i) {
+    if (HWND wnd = OwnWindowStartingWith(prefix, dialogOnly)) return wnd;
+    ::Sleep(50);
+  }
+  return nullptr;
+}
+
+// The next window with that caption is printed for the script, left up for a shot, then
+// answered with `answer` (a button id for a task dialog, or a button's text to click).
+void AnswerWhenShown(const wchar_t* name, std::wstring prefix, std::function<void(HWND)> answer, bool dialogOnly = false) {
+  std::thread([name, prefix, answer, dialogOnly] {
+    HWND wnd = WaitForWindow(prefix, dialogOnly);
+    if (!wnd) return;
+    ::Sleep(700);
+    char shot[64];
+    std::snprintf(shot, sizeof(shot), "%ls", name);
+    PrintRect(shot, wnd);
+    ::Sleep(3000);
+    answer(wnd);
+  }).detach();
+}
+
+void ClickChild(HWND parent, const wchar_t* caption) {
+  struct Find {
+    const wchar_t* caption;
+    HWND found;
+  } find{caption, nullptr};
+  ::EnumChildWindows(
+      parent,
+      [](HWND wnd, LPARAM lParam) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(lParam);
+        wchar_t text[64] = {};
+        ::GetWindowTextW(wnd, text, 64);
+        if (wcscmp(text, f->caption) != 0) return TRUE;
+        f->found = wnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&find));
+  if (find.found) ::PostMessageW(find.found, BM_CLICK, 0, 0);
 }
 
 }  // namespace
@@ -58,5 +132,42 @@ int wmain() {
   MainWindow->settingsItem->Click();
   PrintRect("options", OptionsDialog->Handle());
   Hold(3000);
+  OptionsDialog->Hide();
+
+  // A target that is refused, with the reason.
+  AnswerWhenShown(L"refusal", L"", [](HWND wnd) { ::PostMessageW(wnd, WM_COMMAND, IDOK, 0); }, true);
+  Hold(200);
+  MainWindow->AddFolderEntry(L"C:\\windows");
+  Hold(500);
+
+  // Start asks first; answered No.
+  OptionsDialog->askBeforeShredding->SetChecked(true);
+  OptionsDialog->shredSilently->SetChecked(false);
+  AnswerWhenShown(L"question", L"Confirm destruction", [](HWND wnd) { ::PostMessageW(wnd, TDM_CLICK_BUTTON, IDNO, 0); });
+  MainWindow->startShredButton->Press();
+  Hold(500);
+
+  // The same job answered Yes, at 35 passes, on a larger file: the progress window mid-job,
+  // then Cancel.
+  const std::wstring big = folder + L"\\Scans of passports.zip";
+  {
+    HANDLE h = ::CreateFileW(big.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    std::vector<char> block(1 << 20, 'p');
+    DWORD written = 0;
+    for (int i = 0; i < 48 && h != INVALID_HANDLE_VALUE; ++i) ::WriteFile(h, block.data(), DWORD(block.size()), &written, nullptr);
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  }
+  MainWindow->AddFileEntry(big);
+  MainWindow->fileSecurityLevelList->SetItemIndex(3);
+  std::thread([] {
+    if (HWND question = WaitForWindow(L"Confirm destruction")) ::PostMessageW(question, TDM_CLICK_BUTTON, IDYES, 0);
+  }).detach();
+  AnswerWhenShown(L"progress", L"Tamberlock (", [](HWND wnd) { ClickChild(wnd, L"&Cancel"); });
+  std::thread([] {
+    ::Sleep(2000);
+    if (HWND report = WaitForWindow(L"Report")) ::PostMessageW(report, WM_CLOSE, 0, 0);
+  }).detach();
+  MainWindow->startShredButton->Press();
+  Hold(1500);
   return 0;
 }
