@@ -26,7 +26,7 @@ constexpr DWORD kAttrRoHiddenSystem =
 constexpr uint32_t kDos1980 = 0x00210000;
 constexpr int kShowMinimized = 6;
 
-bool IsLink(DWORD attr) { return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_REPARSE_POINT); }
+bool IsReparsePoint(DWORD attr) { return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_REPARSE_POINT); }
 
 bool FileExistsNotDir(const std::wstring& path) {
   DWORD attr = ::GetFileAttributesW(path.c_str());
@@ -621,7 +621,8 @@ TShredStep TShredder::RemoveEmptyFolder(const std::wstring& folder, DWORD& error
 TShredOutcome TShredder::ObscureAndDelete(const TTargetPath& target) {
   try {
     const DWORD firstAttr = ::GetFileAttributesW(target.io.c_str());
-    if (IsLink(firstAttr)) return RemoveLink(target.io, firstAttr).outcome;
+    // The engine's own folders hold no reparse points it made: whatever it meets is not followed.
+    if (IsReparsePoint(firstAttr)) return RemoveLink(target.io, firstAttr).outcome;
     const std::wstring finalName = ObscureName(target).path;
     const DWORD attr = ::GetFileAttributesW(finalName.c_str());
     if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -727,13 +728,15 @@ TShredResult TShredder::DestroyDirTree(const std::wstring& path, bool silent) {
     }
     const bool isStart = _wcsicmp(fsutil::StripTrailingBackslash(dir).c_str(), start.c_str()) == 0;
     const DWORD attr = ::GetFileAttributesW(dir.c_str());
-    if (IsLink(attr) && !isStart) {
-      TShredResult link = RemoveLink(dir, attr);
-      link.path = dir;
-      if (link.removed)
+    if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_REPARSE_POINT) && !isStart) {
+      // The walk never entered it. A link goes as a link; any other reparse point (a OneDrive
+      // folder, say) keeps its data elsewhere and is left alone, by the same decision as files.
+      TShredResult entry = DestroyEntry(dir, false, silent, false);
+      entry.path = dir;
+      if (entry.removed)
         ++r.linksRemoved;
       else
-        r.survivors.push_back(std::move(link));
+        r.survivors.push_back(std::move(entry));
       continue;
     }
     // A folder that keeps a survivor stays with it: the survivor already says why.

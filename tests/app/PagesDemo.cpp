@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "app/OptionsDialog.h"
 #include "settings/ProgramInstance.h"
+#include "support/GuiHelpers.h"
 #include "toolkit/Application.h"
 
 #include <windows.h>
@@ -33,35 +34,9 @@ void Hold(int ms) {
   }
 }
 
-// A visible top-level window of this process whose caption starts with `prefix`.
-HWND OwnWindowStartingWith(const std::wstring& prefix, bool dialogOnly) {
-  struct Search {
-    const std::wstring& prefix;
-    bool dialogOnly;
-    HWND found;
-  } search{prefix, dialogOnly, nullptr};
-  ::EnumWindows(
-      [](HWND wnd, LPARAM lParam) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lParam);
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(wnd, &pid);
-        wchar_t text[512] = {};
-        ::GetWindowTextW(wnd, text, 512);
-        wchar_t cls[64] = {};
-        ::GetClassNameW(wnd, cls, 64);
-        if (pid != ::GetCurrentProcessId() || !::IsWindowVisible(wnd) || std::wstring(text).rfind(s->prefix, 0) != 0 ||
-            (s->dialogOnly && wcscmp(cls, L"#32770") != 0))
-          return TRUE;
-        s->found = wnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 HWND WaitForWindow(const std::wstring& prefix, bool dialogOnly = false) {
   for (int i = 0; i < 600; ++i) {
-    if (HWND wnd = OwnWindowStartingWith(prefix, dialogOnly)) return wnd;
+    if (HWND wnd = testsupport::FindOwnWindowStartingWith(prefix, dialogOnly ? L"#32770" : nullptr)) return wnd;
     ::Sleep(50);
   }
   return nullptr;

@@ -341,28 +341,6 @@ TEST_F(ShredFiles, CancelButtonStopsOneFileAndTheNextStartsAfresh) {
   EXPECT_FALSE(Exists(second));
 }
 
-// The visible progress window of this process whose caption starts with `prefix`.
-HWND ShownWindowStartingWith(const std::wstring& prefix) {
-  struct Search {
-    const std::wstring& prefix;
-    HWND found;
-  } search{prefix, nullptr};
-  ::EnumWindows(
-      [](HWND wnd, LPARAM lParam) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lParam);
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(wnd, &pid);
-        wchar_t text[512] = {};
-        ::GetWindowTextW(wnd, text, 512);
-        if (pid != ::GetCurrentProcessId() || !::IsWindowVisible(wnd) || std::wstring(text).rfind(s->prefix, 0) != 0)
-          return TRUE;
-        s->found = wnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 std::wstring WindowText(HWND wnd) {
   wchar_t text[512] = {};
   ::GetWindowTextW(wnd, text, 512);
@@ -384,10 +362,10 @@ TEST_F(ShredFiles, AJobKeepsOneProgressWindowOnScreenUntilItEnds) {
   {
     TShredJob job{engine};
     EXPECT_EQ(engine.DestroyFileOrDir(files[0], false, false, false), soCompleted);
-    window = ShownWindowStartingWith(L"Tamberlock (");
+    window = FindOwnWindowStartingWith(L"Tamberlock (");
     ASSERT_TRUE(window) << "the window stays up between the entries of a job";
     EXPECT_EQ(engine.DestroyFileOrDir(files[1], false, false, false), soCompleted);
-    EXPECT_EQ(ShownWindowStartingWith(L"Tamberlock ("), window);
+    EXPECT_EQ(FindOwnWindowStartingWith(L"Tamberlock ("), window);
     // A caption that has been up for a while gives way to the next at once.
     ::Sleep(300);
     EXPECT_EQ(engine.DestroyFileOrDir(files[2], false, false, false), soCompleted);
@@ -395,7 +373,7 @@ TEST_F(ShredFiles, AJobKeepsOneProgressWindowOnScreenUntilItEnds) {
   }
   EXPECT_FALSE(::IsWindowVisible(window)) << "the end of the job takes the window away";
   EXPECT_EQ(engine.DestroyFileOrDir(files[3], false, false, false), soCompleted);
-  EXPECT_EQ(ShownWindowStartingWith(L"Tamberlock ("), nullptr);
+  EXPECT_EQ(FindOwnWindowStartingWith(L"Tamberlock ("), nullptr);
   for (const std::wstring& f : files) EXPECT_FALSE(Exists(f));
 }
 

@@ -9,6 +9,8 @@ namespace {
 
 struct FindData {
   const std::wstring* title;
+  bool prefixOnly;
+  const wchar_t* windowClass;
   HWND found;
 };
 
@@ -19,11 +21,15 @@ BOOL CALLBACK FindProc(HWND wnd, LPARAM lParam) {
   if (pid != ::GetCurrentProcessId() || !::IsWindowVisible(wnd)) return TRUE;
   wchar_t text[512] = {};
   ::GetWindowTextW(wnd, text, 512);
-  if (*data->title == text) {
-    data->found = wnd;
-    return FALSE;
+  const std::wstring caption = text;
+  if (data->prefixOnly ? caption.rfind(*data->title, 0) != 0 : caption != *data->title) return TRUE;
+  if (data->windowClass) {
+    wchar_t cls[64] = {};
+    ::GetClassNameW(wnd, cls, 64);
+    if (wcscmp(cls, data->windowClass) != 0) return TRUE;
   }
-  return TRUE;
+  data->found = wnd;
+  return FALSE;
 }
 
 BOOL CALLBACK CollectText(HWND wnd, LPARAM lParam) {
@@ -56,7 +62,13 @@ BOOL CALLBACK CollectListItems(HWND wnd, LPARAM lParam) {
 }  // namespace
 
 HWND FindOwnWindow(const std::wstring& title) {
-  FindData data{&title, nullptr};
+  FindData data{&title, false, nullptr, nullptr};
+  ::EnumWindows(FindProc, reinterpret_cast<LPARAM>(&data));
+  return data.found;
+}
+
+HWND FindOwnWindowStartingWith(const std::wstring& prefix, const wchar_t* windowClass) {
+  FindData data{&prefix, true, windowClass, nullptr};
   ::EnumWindows(FindProc, reinterpret_cast<LPARAM>(&data));
   return data.found;
 }

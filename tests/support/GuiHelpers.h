@@ -12,6 +12,8 @@ namespace testsupport {
 
 // Finds a visible top-level window of this process whose title is exactly `title`.
 HWND FindOwnWindow(const std::wstring& title);
+// The same for a title that starts with `prefix`, of the given window class when one is given.
+HWND FindOwnWindowStartingWith(const std::wstring& prefix, const wchar_t* windowClass = nullptr);
 
 // Waits (on its own thread) for a window titled `title` and posts WM_COMMAND `commandId` to it,
 // as Enter, Escape or a button of a dialog would. Joins on destruction.
