@@ -1,11 +1,11 @@
 // The progress window as the engine's progress.
 #include "dialogs/DialogProgress.h"
 
+#include "dialogs/PathShortening.h"
 #include "dialogs/ProgressDialog.h"
 #include "fsutil/Text.h"
 #include "toolkit/Application.h"
 
-#include <shlwapi.h>
 
 #include <algorithm>
 
@@ -18,22 +18,70 @@ TDialogProgress::~TDialogProgress() = default;
 // A window's caption is painted again at every change: the small files of a job would spend
 // more on their captions than on their data. In a job a new caption shows at once when the
 // last one has been up for a quarter of a second, otherwise with the next update after that.
-// A caption too long to fit keeps its start and the file's name, with an ellipsis in the
-// middle of the path.
-std::wstring TDialogProgress::FittedTitle(const std::wstring& title) {
-  constexpr size_t kLongest = 110;
-  if (title.size() <= kLongest) return title;
-  size_t pathStart = title.find(L":\\");
-  pathStart = pathStart == std::wstring::npos || pathStart == 0 ? title.find(L"\\\\") : pathStart - 1;
-  if (pathStart == std::wstring::npos || pathStart + 20 >= kLongest) return title;
-  std::wstring fitted(kLongest - pathStart + 1, L'\0');
-  if (!::PathCompactPathExW(fitted.data(), title.c_str() + pathStart, static_cast<UINT>(fitted.size()), 0)) return title;
-  fitted.resize(wcslen(fitted.c_str()));
-  return title.substr(0, pathStart) + fitted;
+// A caption too long for the title bar keeps its start and the file's name, with an ellipsis
+// in the middle of the path.
+std::wstring TDialogProgress::FittedTitle(const std::wstring& title, int width, const dialogs::TTextMeasure& measure) {
+  return dialogs::ShortenTrailingPathToFit(title, width, measure);
+}
+
+namespace {
+
+// The caption's own font, as the title bar of a tool window draws it.
+class TCaptionFont {
+ public:
+  TCaptionFont() {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+      FFont = ::CreateFontIndirectW(&metrics.lfSmCaptionFont);
+  }
+  ~TCaptionFont() {
+    if (FFont) ::DeleteObject(FFont);
+  }
+  TCaptionFont(const TCaptionFont&) = delete;
+  TCaptionFont& operator=(const TCaptionFont&) = delete;
+  HFONT Handle() const { return FFont; }
+
+ private:
+  HFONT FFont = nullptr;
+};
+
+class TScreenDC {
+ public:
+  TScreenDC() : FDC(::GetDC(nullptr)) {}
+  ~TScreenDC() {
+    if (FDC) ::ReleaseDC(nullptr, FDC);
+  }
+  TScreenDC(const TScreenDC&) = delete;
+  TScreenDC& operator=(const TScreenDC&) = delete;
+  HDC Handle() const { return FDC; }
+
+ private:
+  HDC FDC;
+};
+
+}  // namespace
+
+// The room a caption has: the window's width less its frame, its buttons and a margin.
+std::wstring TDialogProgress::FitTitleToWindow(const std::wstring& title) const {
+  TScreenDC dc;
+  TCaptionFont font;
+  if (!dc.Handle() || !font.Handle()) return title;
+  const HGDIOBJ before = ::SelectObject(dc.Handle(), font.Handle());
+  const int buttons = 2 * ::GetSystemMetrics(SM_CXSMSIZE);
+  const int frame = 2 * ::GetSystemMetrics(SM_CXFIXEDFRAME);
+  const int width = FDialog->Width() - buttons - frame - tk::Scale(12);
+  std::wstring fitted = FittedTitle(title, width, [&dc](const std::wstring& text) {
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc.Handle(), text.c_str(), static_cast<int>(text.size()), &size);
+    return static_cast<int>(size.cx);
+  });
+  ::SelectObject(dc.Handle(), before);
+  return fitted;
 }
 
 void TDialogProgress::SetTitle(const std::wstring& text) {
-  const std::wstring title = FittedTitle(text);
+  const std::wstring title = FitTitleToWindow(text);
   FPendingTitle = title;
   FTitlePending = true;
   ShowTitleWhenDue(false);
@@ -119,16 +167,19 @@ void TDialogProgress::BeginEntries(int count, int64_t bytes) {
   FTotal = FDone = 0;
   FDialog->Restart();  // the estimate counts from the job's start
   FDialog->SetShowStatusText(true);
+  FDialog->SetShowFileText(true);
 }
 
-void TDialogProgress::StartEntry(int index, const std::wstring&) {
+void TDialogProgress::StartEntry(int index, const std::wstring& path) {
   FEntryIndex = index;
+  FDialog->SetFileText(path);
   FJobTextAt = 0;
   ShowJobPosition(true);
 }
 
 void TDialogProgress::EndEntries() {
   FEntries = false;
+  FDialog->SetShowFileText(false);
   FDialog->SetShowStatusText(false);
 }
 

@@ -2,6 +2,7 @@
 // engine, and it keeps the interface alive while the engine works.
 #pragma once
 
+#include "dialogs/PathShortening.h"
 #include "engine/ShredProgress.h"
 
 #include <memory>
@@ -36,8 +37,9 @@ class TDialogProgress : public TShredProgress {
 
  private:
   void ShowTitleWhenDue(bool now);
+  std::wstring FitTitleToWindow(const std::wstring& title) const;
  public:
-  static std::wstring FittedTitle(const std::wstring& title);
+  static std::wstring FittedTitle(const std::wstring& title, int width, const dialogs::TTextMeasure& measure);
 
  private:
   static constexpr unsigned long long kTitleIntervalMs = 250;

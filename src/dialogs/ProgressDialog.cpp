@@ -26,6 +26,11 @@ TProgressDialog::TProgressDialog(TComponent* AOwner) : TDialogForm(AOwner) {
   statusLabel = new TTruncatingLabel(this, statusPanel);
   statusLabel->SetName(L"lblStatus");
   statusLabel->SetDesignBounds(5, 8, 0, 13);
+  fileLabel = new TTruncatingLabel(this, statusPanel);
+  fileLabel->SetName(L"lblFile");
+  fileLabel->SetDesignBounds(5, 26, 0, 13);
+  fileLabel->SetShortensPath(true);
+  fileLabel->SetVisible(false);
 
   barPanel = new TPanel(this, this);
   barPanel->SetName(L"pnlProgressBar");
@@ -96,6 +101,9 @@ void TProgressDialog::ResetControls() {
   statusLabel->SetAutoSize(false);
   statusLabel->SetWidth(statusPanel->Width() - 2 * statusLabel->Left());
   SetStatusText(std::wstring());
+  fileLabel->SetCaption(std::wstring());
+  fileLabel->SetAutoSize(false);
+  fileLabel->SetWidth(statusLabel->Width());
   remainingLabel->SetCaption(fsutil::TranslateText(L"estimating"));
   remainingCaption->SetVisible(false);
   remainingLabel->SetVisible(false);
@@ -115,6 +123,7 @@ void TProgressDialog::Reset() {
   overallBar->SetMax(100);
   overallBar->SetPosition(0);
   SetShowStatusText(false);
+  SetShowFileText(false);
   ResetControls();
   FStartTime = Now();
 }
@@ -147,6 +156,16 @@ void TProgressDialog::SetShowStatusText(bool value) {
     }
   }
   FShowStatusText = value;
+}
+
+// The file line lives in the status panel, which grows (and the window with it) to hold it.
+void TProgressDialog::SetShowFileText(bool value) {
+  if (value == FShowFileText) return;
+  const int delta = Scale(18);
+  statusPanel->SetHeight(statusPanel->Height() + (value ? delta : -delta));
+  if (FShowStatusText) SetHeight(Height() + (value ? delta : -delta));
+  fileLabel->SetVisible(value);
+  FShowFileText = value;
 }
 
 void TProgressDialog::SetIndeterminate(bool value) {

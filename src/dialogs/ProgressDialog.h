@@ -46,6 +46,11 @@ class TProgressDialog : public TDialogForm {
   void SetShowStatusText(bool value);
   std::wstring StatusText() const { return statusLabel->Caption(); }
   void SetStatusText(const std::wstring& value) { statusLabel->SetCaption(value); }
+  // A second status line, for the path in hand (shortened in its middle to fit).
+  bool ShowFileText() const { return FShowFileText; }
+  void SetShowFileText(bool value);
+  std::wstring FileText() const { return fileLabel->Caption(); }
+  void SetFileText(const std::wstring& value) { fileLabel->SetCaption(value); }
   void SetConfirmCancel(bool value) { FConfirmCancel = value; }
   bool CancelSetsModalResult() const { return FCancelSetsModalResult; }
   void SetCancelSetsModalResult(bool value) { FCancelSetsModalResult = value; }
@@ -72,6 +77,7 @@ class TProgressDialog : public TDialogForm {
   // Components, public as on the form's design.
   tk::TPanel* statusPanel;
   TTruncatingLabel* statusLabel;
+  TTruncatingLabel* fileLabel;
   tk::TPanel* barPanel;
   tk::TPanel* barPlaceholder;
   tk::TProgressBar* overallBar;
@@ -92,6 +98,7 @@ class TProgressDialog : public TDialogForm {
   double Now() const { return FNow ? FNow() : LocalNowInDays(); }
 
   bool FShowStatusText = false;
+  bool FShowFileText = false;
   bool FConfirmCancel = false;
   int64_t FI64Min = 0;
   int64_t FI64Max = 0;

@@ -17,6 +17,11 @@ class TTruncatingLabel : public TDialogLabel {
   std::wstring ClassName() const override { return L"TTruncatingLabel"; }
   // What the label draws; the caption itself is never changed.
   std::wstring GetLabelText() const override;
+  // A path is shortened in its middle instead, so its root and its file's name stay.
+  void SetShortensPath(bool value) { FShortensPath = value; }
+
+ private:
+  bool FShortensPath = false;
 };
 
 }  // namespace dialogs

@@ -2,6 +2,7 @@
 // flow by click, Enter and Escape, the status panel, and responsiveness during a long loop.
 #include "dialogs/DialogProgress.h"
 #include "dialogs/MessageDialog.h"
+#include "dialogs/PathShortening.h"
 #include "dialogs/ProgressDialog.h"
 #include "fsutil/Text.h"
 #include "toolkit/Application.h"
@@ -250,13 +251,73 @@ TEST(JobProgress, TheBarRunsOverTheWholeJobAndNeverGoesBack) {
   progress.Hide();
 }
 
+// One character, one unit: the shortening is exact to the character.
+int CharacterCount(const std::wstring& text) { return static_cast<int>(text.size()); }
+
+struct ShortenedPath {
+  const wchar_t* path;
+  int width;
+  const wchar_t* expected;
+};
+
+class PathShortening : public testing::TestWithParam<ShortenedPath> {};
+
+TEST_P(PathShortening, KeepsTheRootAndTheNameAndDropsFoldersFromTheMiddle) {
+  const ShortenedPath& c = GetParam();
+  const std::wstring shortened = ShortenPathToFit(c.path, c.width, CharacterCount);
+  EXPECT_EQ(shortened, c.expected);
+  EXPECT_LE(static_cast<int>(shortened.size()), std::max(c.width, 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathShortening,
+    testing::Values(
+        ShortenedPath{L"C:\\a\\b.txt", 40, L"C:\\a\\b.txt"},
+        // The folders nearest the file stay longest.
+        ShortenedPath{L"C:\\Users\\me\\Documents\\Taxes\\2026\\return.pdf", 34,
+                      L"C:\\Users\\...\\Taxes\\2026\\return.pdf"},
+        ShortenedPath{L"C:\\Users\\me\\Documents\\Taxes\\2026\\return.pdf", 26, L"C:\\...\\2026\\return.pdf"},
+        ShortenedPath{L"C:\\Users\\me\\Documents\\Taxes\\2026\\return.pdf", 17, L"C:\\...\\return.pdf"},
+        // A name too long for any room keeps its end, extension and all.
+        ShortenedPath{L"C:\\Users\\a-very-long-file-name.docx", 16, L"C:\\...\\...e.docx"},
+        ShortenedPath{L"\\\\server\\share\\deep\\deeper\\file.txt", 30, L"\\\\server\\share\\...\\file.txt"},
+        ShortenedPath{L"just-a-rather-long-name.txt", 12, L"...-name.txt"}));
+
 TEST(JobProgress, ALongCaptionKeepsItsStartAndTheFileName) {
   const std::wstring path = L"C:\\Users\\me\\Documents\\" + std::wstring(120, L'x') + L"\\tax return 2026.pdf";
-  const std::wstring title = TDialogProgress::FittedTitle(L"Tamberlock (Zeros pass 1/1) " + path);
-  EXPECT_LE(title.size(), 111u);
-  EXPECT_EQ(title.rfind(L"Tamberlock (Zeros pass 1/1) C:\\", 0), 0u);
-  EXPECT_NE(title.find(L"..."), std::wstring::npos);
-  EXPECT_EQ(title.substr(title.size() - 19), L"tax return 2026.pdf");
-  EXPECT_EQ(TDialogProgress::FittedTitle(L"Tamberlock (Zeros pass 1/1) C:\\short.txt"),
-            L"Tamberlock (Zeros pass 1/1) C:\\short.txt");
+  const std::wstring start = L"Tamberlock (Zeros pass 1/1) ";
+  const std::wstring title = TDialogProgress::FittedTitle(start + path, 70, CharacterCount);
+  EXPECT_LE(title.size(), 70u);
+  EXPECT_EQ(title, start + L"C:\\...\\tax return 2026.pdf");
+  EXPECT_EQ(TDialogProgress::FittedTitle(start + L"C:\\short.txt", 70, CharacterCount), start + L"C:\\short.txt");
+}
+
+// On the real window: the caption a long path gets fits the title bar in the caption's font,
+// and the file line names the entry, shortened in the middle in the label's font.
+TEST(JobProgress, TheWindowNamesTheFileWithinItsWidth) {
+  tk::Application().Initialize();
+  TDialogProgress progress;
+  const std::wstring path = L"C:\\users\\me\\Documents\\Tax papers of the family\\2026 and before\\"
+                            L"Backups of the old laptop\\backup 2026.iso";
+  progress.BeginEntries(1, 4096);
+  progress.SetTitle(L"Tamberlock (Zeros pass 1/1) " + path);
+  progress.Show();
+  progress.StartEntry(0, path);
+  const std::wstring caption = progress.Dialog().Title();
+  EXPECT_LT(caption.size(), path.size());
+  EXPECT_TRUE(caption.starts_with(L"Tamberlock (Zeros pass 1/1) C:\\")) << Utf8Of(caption);
+  EXPECT_TRUE(caption.ends_with(L"\\backup 2026.iso")) << Utf8Of(caption);
+  TTruncatingLabel& fileLine = *progress.Dialog().fileLabel;
+  EXPECT_TRUE(fileLine.Visible());
+  EXPECT_EQ(fileLine.Caption(), path);
+  const std::wstring drawn = fileLine.GetLabelText();
+  EXPECT_LE(fileLine.TextWidth(drawn), fileLine.Width());
+  EXPECT_NE(drawn.find(L"..."), std::wstring::npos) << Utf8Of(drawn);
+  EXPECT_TRUE(drawn.ends_with(L"\\backup 2026.iso")) << Utf8Of(drawn);
+  // The file line takes room only while a job runs.
+  const int jobHeight = progress.Dialog().Height();
+  progress.EndEntries();
+  EXPECT_FALSE(fileLine.Visible());
+  EXPECT_LT(progress.Dialog().Height(), jobHeight);
+  progress.Hide();
 }
