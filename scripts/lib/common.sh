@@ -11,7 +11,7 @@ WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 
 PACKAGES=(g++-mingw-w64-x86-64-posix wine64 xvfb xauth cmake make googletest imagemagick e2fsprogs zip unzip python3
-          ntfs-3g dosfstools fusefat exfat-fuse exfatprogs nsis)
+          ntfs-3g dosfstools fusefat exfat-fuse exfatprogs nsis sleuthkit)
 
 install_packages() {
   local missing=()

@@ -1,6 +1,10 @@
-// Folder indexes: a removed name may stay behind in the free part of its folder's index
-// (NTFS keeps a folder's entries in blocks and moves only the live ones). Entries with long,
-// meaningless names, made and removed again, overwrite that free part.
+// Folder indexes: a removed name may stay behind in the free part of its folder (NTFS keeps a
+// folder's entries in blocks and moves only the live ones; FAT and exFAT only mark a removed
+// entry's slots as free). Entries with meaningless names, made and removed again, overwrite
+// that free part: long ones for the blocks, names of every fitting length for the gaps between
+// live entries, and the smallest ones for single free slots.
+#include "engine/FolderNameScrub.h"
+#include "engine/ScrubEntries.h"
 #include "engine/Shredder.h"
 #include "fsutil/Paths.h"
 #include "fsutil/Handles.h"
@@ -11,71 +15,72 @@
 namespace {
 
 constexpr size_t kScrubNameLength = 250;
-constexpr int kMinScrubEntries = 8;
-constexpr int kMaxScrubEntries = 4096;
-constexpr int64_t kIndexBlockSize = 4096;
 
-// Bytes the folder's index holds, roughly: each name with the fixed part of its entry.
-int64_t EstimatedIndexBytes(const std::wstring& folder) {
+// Bytes the folder's live entries take, roughly.
+int64_t LiveEntryBytes(const std::wstring& folder) {
   WIN32_FIND_DATAW data{};
   tk::UniqueFindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &data));
   int64_t bytes = 0;
   if (!find) return bytes;
   do {
-    bytes += (82 + 2 * static_cast<int64_t>(wcslen(data.cFileName)) + 7) / 8 * 8;
+    const size_t length = wcslen(data.cFileName);
+    if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) bytes += namescrub::EntryBytes(length);
   } while (::FindNextFileW(find.Get(), &data));
   return bytes;
 }
 
 }  // namespace
 
-void TShredder::ScrubFolderIndex(const std::wstring& folderPath) {
-  std::wstring folder = folderPath;
-  if (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+std::wstring TShredder::ScrubBaseOf(const std::wstring& folder, size_t& longLength) {
+  std::wstring base = fsutil::WithLongPathPrefix(folder);
+  if (base.back() != L'\\') base += L'\\';
+  longLength = base.rfind(L"\\\\?\\", 0) == 0 ? kScrubNameLength
+                                               : std::min(kScrubNameLength, MAX_PATH - 1 - base.size());
+  return base;
+}
+
+bool TShredder::IsScrubbableFolder(const std::wstring& folder) {
   const DWORD attr = ::GetFileAttributesW(folder.c_str());
   // A link's index is not ours to touch; a drive's root is never a link (Wine reports the root
   // of a drive mapped to a host folder as one).
   const bool root = folder.size() == 3 && folder[1] == L':';
-  if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY) ||
-      (!root && (attr & FILE_ATTRIBUTE_REPARSE_POINT)))
-    return;
-  // Blocks are about half full on average: enough entries to fill each block of the index.
-  const int64_t blocks = (2 * EstimatedIndexBytes(folder) + kIndexBlockSize - 1) / kIndexBlockSize;
-  const int count = static_cast<int>(std::clamp<int64_t>(kMinScrubEntries * blocks, kMinScrubEntries, kMaxScrubEntries));
+  return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) &&
+         (root || !(attr & FILE_ATTRIBUTE_REPARSE_POINT));
+}
 
-  std::wstring base = fsutil::WithLongPathPrefix(folder);
-  if (base.back() != L'\\') base += L'\\';
-  const size_t length = base.rfind(L"\\\\?\\", 0) == 0 ? kScrubNameLength
-                                                       : std::min(kScrubNameLength, MAX_PATH - 1 - base.size());
-  if (length < 8 || length > kScrubNameLength) return;
-
-  // Names from a generator of their own: the pass data's stream stays as it is.
-  LARGE_INTEGER counter{};
-  ::QueryPerformanceCounter(&counter);
-  std::mt19937 generator(static_cast<uint32_t>(counter.QuadPart ^ ::GetCurrentProcessId()));
-  std::uniform_int_distribution<int> pick(0, 35);
-  static constexpr wchar_t kAlphabet[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-  // Every entry exists at once, so that together they fill the index; each goes when its
-  // handle closes, even if this process ends early.
-  std::vector<tk::UniqueKernelHandle> entries;
-  entries.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    std::wstring name(length, L'A');
-    for (wchar_t& c : name) c = kAlphabet[pick(generator)];
-    tk::UniqueKernelHandle h(::CreateFileW((base + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (!h) {
-      if (::GetLastError() == ERROR_FILE_EXISTS) continue;
-      break;  // a folder we may not write to, or a full one
-    }
-    entries.push_back(std::move(h));
+void TShredder::ScrubFolderIndex(const std::wstring& folderPath) {
+  std::wstring folder = folderPath;
+  if (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+  int64_t removed = 0;
+  if (auto it = FRemovedNameBytes.find(folder); it != FRemovedNameBytes.end()) {
+    removed = it->second;
+    FRemovedNameBytes.erase(it);
   }
+  if (!IsScrubbableFolder(folder)) return;
+  size_t length = 0;
+  const std::wstring base = ScrubBaseOf(folder, length);
+  if (length < 8 || length > kScrubNameLength) return;
+  const namescrub::TScrubPlan plan = namescrub::PlanFolderScrub(LiveEntryBytes(folder), removed, length);
+  TScrubEntries entries(base);
+  // A length the folder refuses (a FAT driver that will not spread one entry over more than
+  // one more cluster, say) leaves the shorter ones to do the work.
+  entries.Make(length, plan.longEntries);
+  for (size_t fill : namescrub::GapFillLengths(length)) entries.Make(fill, plan.fillEntries);
+  entries.Make(0, plan.shortEntries);
+}
+
+void TShredder::RecordRemovedName(const std::wstring& path) {
+  const auto pos = path.find_last_of(L"\\:");
+  if (pos == std::wstring::npos) return;
+  std::wstring folder = path.substr(0, pos + 1);
+  if (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+  FRemovedNameBytes[folder] += namescrub::RemovedNameBytes(path.size() - pos - 1);
 }
 
 void TShredder::NoteRemovedName(const std::wstring& path) {
   const auto pos = path.find_last_of(L"\\:");
   if (pos == std::wstring::npos) return;
+  RecordRemovedName(path);
   std::wstring folder = path.substr(0, pos + 1);
   if (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
   if (FDeferIndexScrubs)
@@ -84,9 +89,16 @@ void TShredder::NoteRemovedName(const std::wstring& path) {
     ScrubFolderIndex(folder);
 }
 
+void TShredder::ScrubFolderBeforeRemoval(const std::wstring& folder) {
+  // Its slots go to the free space with whatever names they hold: fill them while it exists.
+  FFoldersToScrub.erase(folder);
+  ScrubFolderIndex(folder);
+}
+
 void TShredder::ScrubPendingFolderIndexes() {
   FDeferIndexScrubs = false;
   const std::set<std::wstring> folders = std::move(FFoldersToScrub);
   FFoldersToScrub.clear();
   for (const std::wstring& folder : folders) ScrubFolderIndex(folder);
+  FRemovedNameBytes.clear();
 }

@@ -6,6 +6,7 @@
 #include "support/TestFiles.h"
 #include "toolkit/Application.h"
 #include "fsutil/Handles.h"
+#include "fsutil/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -113,9 +114,13 @@ TEST(FolderIndex, ScrubMakesAndRemovesLongMeaninglessNames) {
   ASSERT_GE(changes.added.size(), 8u);
   std::set<std::wstring> added(changes.added.begin(), changes.added.end());
   EXPECT_EQ(added.size(), changes.added.size()) << "every name is new";
+  EXPECT_GE(std::count_if(added.begin(), added.end(), [](const std::wstring& n) { return n.size() == 250; }), 8);
   for (const std::wstring& name : changes.added) {
-    EXPECT_EQ(name.size(), 250u);
-    EXPECT_TRUE(std::all_of(name.begin(), name.end(), [](wchar_t c) { return iswupper(c) || iswdigit(c); }));
+    // Long names for the index blocks, shorter ones for the gaps, 8.3 names for single slots.
+    const bool shortName = name.size() == 12 && name[8] == L'.';
+    EXPECT_TRUE(std::all_of(name.begin(), name.end(), [&](wchar_t c) {
+      return iswupper(c) || iswdigit(c) || (shortName && c == L'.');
+    })) << fsutil::ToUtf8(name);
   }
   EXPECT_EQ(std::set<std::wstring>(changes.removed.begin(), changes.removed.end()), added);
 }

@@ -59,7 +59,8 @@ proof_umount() {
   case $kind in
     ntfs) proof_wait 20 bash -c "! pgrep -f '^ntfs-3g .*$img' >/dev/null" ;;
     fat32) proof_wait 20 bash -c "! pgrep -f '^fusefat .*$img' >/dev/null" ;;
-    exfat) proof_wait 20 bash -c "! pgrep -f '^mount.exfat-fuse ' >/dev/null"
+    # Only this image's driver: other build trees may have exFAT images of their own mounted.
+    exfat) proof_wait 20 bash -c "! pgrep -f '^mount.exfat-fuse .* $mnt\$' >/dev/null"
            if [ -f "$img.loop" ]; then losetup -d "$(cat "$img.loop")" 2>/dev/null; rm -f "$img.loop"; fi ;;
   esac
   sync
