@@ -23,6 +23,9 @@ Target amd64-unicode
 !endif
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamberlock"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define RUNONCE_KEY "Software\Microsoft\Windows\CurrentVersion\RunOnce"
+; The RunOnce value of a job for the next sign-in starts with this (19 characters).
+!define PENDING_VALUE_PREFIX "Tamberlock pending "
 ; The program's main window class, and the message that asks it to end (both as the program
 ; defines them).
 !define MAIN_WINDOW_CLASS "Varnholt.SingleInstDemo.1"
@@ -199,6 +202,28 @@ SectionEnd
 Section "un.Tamberlock" UNSEC_PROGRAM
   SectionIn RO
   !insertmacro EndRunningProgramOrFail "un."
+  ; Jobs waiting for the next sign-in would start a program that is gone: the console program
+  ; cancels them while it is still here (their job files name paths, so it overwrites them);
+  ; whatever it leaves is removed below.
+  ExecWait '"$INSTDIR\tamberlock-cli.exe" cancel-pending all --quiet'
+  StrCpy $0 0
+  ${Do}
+    EnumRegValue $1 HKCU "${RUNONCE_KEY}" $0
+    ${If} $1 == ""
+      ${Break}
+    ${EndIf}
+    StrCpy $2 $1 19
+    ${If} $2 == "${PENDING_VALUE_PREFIX}"
+      DeleteRegValue HKCU "${RUNONCE_KEY}" $1
+    ${Else}
+      IntOp $0 $0 + 1
+    ${EndIf}
+  ${Loop}
+  SetShellVarContext current
+  Delete "$LOCALAPPDATA\Tamberlock\pending\*.job"
+  Delete "$LOCALAPPDATA\Tamberlock\pending\*.report"
+  Delete "$LOCALAPPDATA\Tamberlock\pending\*.new"
+  RMDir "$LOCALAPPDATA\Tamberlock\pending"
   Delete "$INSTDIR\Tamberlock.exe"
   Delete "$INSTDIR\tamberlock-cli.exe"
   Delete "$INSTDIR\help.html"
@@ -219,6 +244,9 @@ Section "un.Tamberlock" UNSEC_PROGRAM
   ${EndIf}
   !insertmacro un.RemoveVerb HKCU "Software\Classes\*"
   !insertmacro un.RemoveVerb HKCU "Software\Classes\Folder"
+  ; "Wipe free space with Tamberlock" on drives and "Shred Recycle Bin with Tamberlock".
+  !insertmacro un.RemoveVerb HKCU "Software\Classes\Drive"
+  !insertmacro un.RemoveVerb HKCU "Software\Classes\CLSID\{645FF040-5081-101B-9F08-00AA002F954E}"
   ; Machine-wide verbs of older installations, where the rights allow.
   !insertmacro un.RemoveVerb HKLM "Software\Classes\*"
   !insertmacro un.RemoveVerb HKLM "Software\Classes\Folder"

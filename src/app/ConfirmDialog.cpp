@@ -87,13 +87,12 @@ int64_t SizeOfTree(const std::wstring& folder) {
 
 std::vector<std::wstring> AskedEntryLines(const std::vector<std::wstring>& paths) {
   std::vector<std::wstring> lines;
-  for (size_t i = 0; i < paths.size() && i < TConfirmDialog::kNamedEntries; ++i) {
+  // Every entry is named: "&Yes" destroys exactly what the list shows (it scrolls past ten).
+  for (const std::wstring& path : paths) {
     std::wstring name, folder;
-    SplitPath(paths[i], name, folder);
+    SplitPath(path, name, folder);
     lines.push_back(folder.empty() ? name : name + L" (" + folder + L")");
   }
-  if (paths.size() > TConfirmDialog::kNamedEntries)
-    lines.push_back(L"and " + std::to_wstring(paths.size() - TConfirmDialog::kNamedEntries) + L" more");
   return lines;
 }
 
@@ -205,12 +204,13 @@ void TConfirmDialog::SetPaths(const std::vector<std::wstring>& paths) {
     for (const auto& line : lines) widest = std::max(widest, totalLabel->TextWidth(line));
     clientWidth = std::clamp(Scale(kListLeft + kMargin + 8) + widest, Scale(kDesignWidth), Scale(kMaxDesignWidth));
     const int itemHeight = static_cast<int>(::SendMessageW(entryList->Handle(), LB_GETITEMHEIGHT, 0, 0));
-    const int listHeight = static_cast<int>(lines.size()) * itemHeight + ::GetSystemMetrics(SM_CYEDGE) * 2 + 2;
+    const int shownLines = static_cast<int>(std::min(lines.size(), kNamedEntries));
+    const int listHeight = shownLines * itemHeight + ::GetSystemMetrics(SM_CYEDGE) * 2 + 2;
     entryList->SetBounds(Scale(kListLeft), Scale(kListTop), clientWidth - Scale(kListLeft + kMargin), listHeight);
     for (size_t i = 0; i < lines.size(); ++i) {
       std::wstring name, folder;
-      if (i < kNamedEntries) SplitPath(paths[i], name, folder);
-      entryList->AddItem(i < kNamedEntries && !folder.empty() ? FittedLine(name, folder) : lines[i]);
+      SplitPath(paths[i], name, folder);
+      entryList->AddItem(!folder.empty() ? FittedLine(name, folder) : lines[i]);
     }
     const int totalTop = Scale(kListTop) + listHeight + Scale(6);
     totalLabel->SetBounds(Scale(kListLeft), totalTop, clientWidth - Scale(kListLeft + kMargin), Scale(16));

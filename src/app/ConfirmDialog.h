@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-// The lines that name the entries under the question: "name (folder)" for each of the first
-// ten, then "and 32 more".
+// The lines that name the entries under the question: "name (folder)" for each of them.
 std::vector<std::wstring> AskedEntryLines(const std::vector<std::wstring>& paths);
 // Bytes in the files, and in everything inside the folders (links are not followed).
 int64_t TotalSizeOf(const std::vector<std::wstring>& paths);
@@ -19,6 +18,7 @@ class TConfirmDialog : public tk::TForm {
   explicit TConfirmDialog(tk::TComponent* AOwner);
   std::wstring ClassName() const override { return L"TConfirmDialog"; }
 
+  // Lines the list shows at once; it scrolls for more.
   static constexpr size_t kNamedEntries = 10;
 
   tk::TLabel* questionLabel;

@@ -133,6 +133,8 @@ void TMainWindow::BuildMenus() {
   addFilesItem = file->Add(fsutil::TranslateText(L"Add &Files..."), [this](TComponent*) { addFilesButton->ClickButton(); });
   addFolderItem = file->Add(fsutil::TranslateText(L"Add F&older..."), [this](TComponent*) { addFolderButton->ClickButton(); });
   file->Add(L"-");
+  shredRecycleBinItem = file->Add(fsutil::TranslateText(L"Shred Recycle Bin"), [this](TComponent* s) { OnShredRecycleBinClick(s); });
+  pendingItem = file->Add(fsutil::TranslateText(L"Pending"), [this](TComponent* s) { OnPendingClick(s); });
   runAsAdminItem = file->Add(fsutil::TranslateText(L"Run as Administrator"), [this](TComponent* s) { OnRunAsAdminClick(s); }, iiShield);
   file->Add(L"-");
   exitItem = file->Add(fsutil::TranslateText(L"&Exit"), [this](TComponent* s) { OnExitClick(s); });

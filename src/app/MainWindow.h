@@ -43,6 +43,12 @@ inline constexpr wchar_t kEndRequestMessageName[] = L"Tamberlock.EndRequest";
 struct TJobOutcome;
 // The survivors that failed for want of rights: an elevated instance might destroy them.
 std::vector<std::wstring> ElevationCandidates(const std::vector<TShredResult>& survivors);
+// The survivors that another program held open: the next sign-in may find them free.
+std::vector<std::wstring> NextSignInCandidates(const std::vector<TShredResult>& survivors);
+struct TPendingReport;
+// What a job run at sign-in did, as the report lists it.
+std::wstring PendingReportLines(const TPendingReport& report);
+namespace dialogs { class TReportDialog; }
 
 class TMainWindow : public tk::TForm {
  public:
@@ -143,6 +149,16 @@ class TMainWindow : public tk::TForm {
   void StartWipeJob(tk::TComponent* Sender);
   void WipeCheckedDrives(tk::TComponent* Sender);
 
+  // The Recycle Bin and the Explorer verbs (MainWindowRecycleBin.cpp). "Shred Recycle Bin" in
+  // the File and tray menus: the current user's bin on every fixed drive, after the question.
+  tk::TMenuItem *shredRecycleBinItem, *trayShredRecycleBinItem;
+  void OnShredRecycleBinClick(tk::TComponent* Sender);
+  // The switches Explorer's verbs start the program with: "/recycle-bin", and
+  // "/wipe-free=X:\" for a drive. True when the parameter was one of them.
+  bool HandleShellSwitch(const std::wstring& param);
+  // Opens the Drive Wipe page with that drive alone ticked, and asks before wiping it.
+  void WipeDriveFromExplorer(const std::wstring& drive);
+
   // Command line, timers, tray and elevation.
   void ProcessCommandLine(const std::vector<std::wstring>& params);
   void OnConfirmTimer(tk::TComponent* Sender);
@@ -154,6 +170,19 @@ class TMainWindow : public tk::TForm {
   void OnHideWindowClick(tk::TComponent* Sender);
   void OnTrayAboutClick(tk::TComponent* Sender);
   void OnRunAsAdminClick(tk::TComponent* Sender);
+
+  // Jobs for the next sign-in (MainWindowPending.cpp). "Pending" in the File menu lists them
+  // and removes chosen ones.
+  tk::TMenuItem* pendingItem;
+  void OnPendingClick(tk::TComponent* Sender);
+  // Writes a job that destroys the paths once at the next sign-in with the file level; the
+  // message says that it is scheduled and how to cancel it, or why nothing was scheduled.
+  bool ScheduleAtNextSignIn(const std::vector<std::wstring>& paths, std::wstring& message);
+  // Shows, once, what the jobs run at sign-in did.
+  void ShowPendingReports();
+  // The console program that runs the job: beside this program; tests name another.
+  static std::wstring ConsoleProgramPath();
+  static void SetConsoleProgramPath(const std::wstring& path);
   tk::TMenuItem *showWindowItem, *hideWindowItem, *traySettingsItem, *trayHelpItem, *trayAboutItem, *trayExitItem;
 
   // Starts a program elevated; raises the platform's error when it does not start. Tests
@@ -197,6 +226,8 @@ class TMainWindow : public tk::TForm {
   void FinishJob(const TJobOutcome& outcome, bool startJob);
   // Shows the window and, modally, the survivors with their reasons.
   void ReportSurvivors(const TJobOutcome& outcome);
+  // Shows "Shred at next sign-in" in the report when a survivor was in use.
+  void OfferNextSignIn(dialogs::TReportDialog& report, const std::vector<TShredResult>& survivors);
   // The elevation prompt for a path that survived; true when the user asked for the restart.
   bool AskForElevation(const std::wstring& path);
   // Starts this program elevated with the paths; false (after reporting why) when it did not.

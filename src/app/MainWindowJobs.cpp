@@ -8,6 +8,7 @@
 #include "app/OptionsDialog.h"
 #include "dialogs/MessageDialog.h"
 #include "dialogs/ReportDialog.h"
+#include "engine/ShredHolders.h"
 #include "fsutil/Text.h"
 #include "toolkit/Application.h"
 
@@ -85,6 +86,7 @@ void DestroyEntries(TShredder& engine, const std::vector<TJobEntry>& entries, bo
     // Files are overwritten whole, whatever "Delete Subfolder" says.
     TShredResult r = engine.DestroyTarget(e.path, false, silent, false);
     if (r.path.empty()) r.path = e.path;
+    NameFileHolders(r);  // "in use by OUTLOOK.EXE (Microsoft Outlook)" where Windows can tell
     if (r.kind == TShredKind::Folder) {
       out.filesDestroyed += r.filesDestroyed;
       out.foldersRemoved += r.foldersRemoved;
@@ -387,6 +389,7 @@ void TMainWindow::ReportSurvivors(const TJobOutcome& outcome) {
   report.titleLabel->SetCaption(fsutil::TranslateText(L"The following items were not destroyed; they stay in the list:"));
   report.reportText->SetVisible(true);
   report.reportText->SetText(text);
+  OfferNextSignIn(report, outcome.survivors);
   report.SetOnShow([&report](TComponent* s) {
     report.FormShow(s);
     // Forms show without activation: the report takes the keyboard, or Enter and Escape

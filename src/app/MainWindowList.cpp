@@ -128,6 +128,17 @@ bool RefuseProtectedTarget(const std::wstring& path) {
 
 }  // namespace
 
+namespace {
+
+// Explorer starts the program once per chosen item (a hundred at once, say): the question
+// waits until the paths have stopped arriving for the timer's interval, and then names them all.
+void RestartQuietPeriod(TTimer& timer) {
+  timer.SetEnabled(false);
+  timer.SetEnabled(true);
+}
+
+}  // namespace
+
 TListItem* TMainWindow::FindEntry(const std::wstring& path) const {
   const std::wstring key = PathKey(path);
   for (int i = 0; i < shredList->Count(); ++i)
@@ -161,13 +172,14 @@ void TMainWindow::AddFolderEntry(const std::wstring& path) {
 }
 
 void TMainWindow::HandleParam(const std::wstring& Param) {
+  if (HandleShellSwitch(Param)) return;  // the Recycle Bin's and the drives' verbs
   if (RefuseProtectedTarget(Param)) return;
   if (TListItem* listed = FindEntry(Param)) {
     // Already listed: that entry stays, and the question still names it.
     if (std::find(FHandedOverEntries.begin(), FHandedOverEntries.end(), listed) == FHandedOverEntries.end() &&
         std::find(FAskedEntries.begin(), FAskedEntries.end(), listed) == FAskedEntries.end())
       FHandedOverEntries.push_back(listed);
-    confirmTimer->SetEnabled(true);
+    RestartQuietPeriod(*confirmTimer);
     return;
   }
   TListItem* item = shredList->AddItem();
@@ -175,7 +187,7 @@ void TMainWindow::HandleParam(const std::wstring& Param) {
   item->SetImageIndex(iiFile);
   item->SetCaption(Param);
   FHandedOverEntries.push_back(item);  // the next question names it
-  confirmTimer->SetEnabled(true);
+  RestartQuietPeriod(*confirmTimer);
 }
 
 void TMainWindow::OnAddFilesClick(TComponent*) {

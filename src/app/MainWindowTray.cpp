@@ -54,8 +54,10 @@ void TMainWindow::OnConfirmHideTimer(TComponent*) {
 void TMainWindow::OnShellEntriesTimer(TComponent*) {
   if (OptionsDialog->folderContextMenu->Checked()) OptionsDialog->OnFolderContextMenuClick(this);
   if (OptionsDialog->fileContextMenu->Checked()) OptionsDialog->OnFileContextMenuClick(this);
+  if (OptionsDialog->driveContextMenu->Checked()) OptionsDialog->OnDriveContextMenuClick(this);
   if (OptionsDialog->loadAtStartup->Checked()) OptionsDialog->OnLoadAtStartupClick(this);
   shellEntriesTimer->SetEnabled(false);
+  ShowPendingReports();  // what a job run at sign-in did, once the window is up
 }
 
 void TMainWindow::OnTrayIconClick(TComponent*) {
@@ -108,6 +110,9 @@ void TMainWindow::BuildTrayMenu() {
   TMenuItem* items = trayMenu->Items();
   showWindowItem = items->Add(fsutil::TranslateText(L"Show main window"), [this](TComponent* s) { ShowFromTray(s); });
   hideWindowItem = items->Add(fsutil::TranslateText(L"Hide main window"), [this](TComponent* s) { OnHideWindowClick(s); });
+  items->Add(L"-");
+  trayShredRecycleBinItem =
+      items->Add(fsutil::TranslateText(L"Shred Recycle Bin"), [this](TComponent* s) { OnShredRecycleBinClick(s); });
   items->Add(L"-");
   traySettingsItem = items->Add(fsutil::TranslateText(L"Settings"), [this](TComponent* s) { OnSettingsClick(s); });
   items->Add(L"-");

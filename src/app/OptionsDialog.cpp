@@ -67,6 +67,8 @@ TOptionsDialog::TOptionsDialog(TComponent* AOwner) : TForm(AOwner) {
                   128, true);
   folderContextMenu = Box(this, generalPage, L"CheckBox8", L"Add Tamberlock option to Folder Windows Explorer context menu", 20,
                   150, true);
+  driveContextMenu = Box(this, generalPage, L"DriveContextMenu",
+                         L"Add \"Wipe free space with Tamberlock\" to the Explorer menu of drives", 20, 172, true);
 
   Heading(this, fileShredderPage, L"File Shredder", 12, 10);
   fileSecurityLevelList = LevelList(this, fileShredderPage, L"ComboBox1");
@@ -100,6 +102,7 @@ TOptionsDialog::TOptionsDialog(TComponent* AOwner) : TForm(AOwner) {
   loadAtStartup->SetOnClick([this](TComponent* s) { OnLoadAtStartupClick(s); });
   fileContextMenu->SetOnClick([this](TComponent* s) { OnFileContextMenuClick(s); });
   folderContextMenu->SetOnClick([this](TComponent* s) { OnFolderContextMenuClick(s); });
+  driveContextMenu->SetOnClick([this](TComponent* s) { OnDriveContextMenuClick(s); });
   loadAtStartup->SetOnEnter([this](TComponent*) {
     ShowPrivilegeBalloon(L"Tamberlock Windows startup requires administrator privileges");
   });
@@ -140,10 +143,21 @@ void TOptionsDialog::OnFileContextMenuClick(TComponent*) {
 }
 
 void TOptionsDialog::OnFolderContextMenuClick(TComponent*) {
-  if (folderContextMenu->Checked())
+  // The Recycle Bin's verb goes with the folders' one: the bin is a folder to the user.
+  if (folderContextMenu->Checked()) {
     AddContextMenuEntry(L"Folder");
-  else
+    AddRecycleBinEntry();
+  } else {
     RemoveContextMenuEntry(L"Folder\\shell\\Tamberlock");
+    RemoveContextMenuEntry(std::wstring(kRecycleBinClass) + L"\\shell\\Tamberlock");
+  }
+}
+
+void TOptionsDialog::OnDriveContextMenuClick(TComponent*) {
+  if (driveContextMenu->Checked())
+    AddDriveEntry();
+  else
+    RemoveContextMenuEntry(L"Drive\\shell\\Tamberlock");
 }
 
 void TOptionsDialog::ShowPrivilegeBalloon(const std::wstring& balloon) {

@@ -16,6 +16,8 @@ class TOptionsDialog : public tk::TForm {
   tk::TPageControl* pages;
   tk::TTabSheet *generalPage, *fileShredderPage, *aboutPage;
   tk::TCheckBox *loadAtStartup, *minimizeAtStartup, *balloonWhenFinished, *fileContextMenu, *folderContextMenu;
+  // "Wipe free space with Tamberlock" on drives in Explorer.
+  tk::TCheckBox* driveContextMenu;
   tk::TComboBox* fileSecurityLevelList;
   tk::TCheckBox *reduceMemoryUsage, *deleteSubfolders, *shredSilently, *exitWhenFinished;
   // Cleared by "Don't ask me again" in the question before a Start job or a drive wipe.
@@ -31,6 +33,7 @@ class TOptionsDialog : public tk::TForm {
   void OnLoadAtStartupClick(tk::TComponent* Sender);
   void OnFileContextMenuClick(tk::TComponent* Sender);
   void OnFolderContextMenuClick(tk::TComponent* Sender);
+  void OnDriveContextMenuClick(tk::TComponent* Sender);
   void ShowPrivilegeBalloon(const std::wstring& balloon);
   void OnFileSecurityLevelChange(tk::TComponent* Sender);
   void OnDriveSecurityLevelChange(tk::TComponent* Sender);

@@ -86,9 +86,33 @@ bool DeleteKeyAndEmptyParents(const std::wstring& keyPath, HKEY root) {
 }
 
 bool AddContextMenuEntry(const std::wstring& className) {
-  return WriteRegistryString(std::wstring(kUserClassesKey) + L"\\" + className + L"\\shell\\Tamberlock\\command",
-                             L"", ContextMenuCommand(), HKEY_CURRENT_USER);
+  const std::wstring verb = std::wstring(kUserClassesKey) + L"\\" + className + L"\\shell\\Tamberlock";
+  // With "Player", Explorer offers the verb for any number of chosen items (not only up to
+  // 15) and starts the program once per item; the running window gathers them.
+  return WriteRegistryString(verb + L"\\command", L"", ContextMenuCommand(), HKEY_CURRENT_USER) &&
+         WriteRegistryString(verb, L"MultiSelectModel", L"Player", HKEY_CURRENT_USER);
 }
+
+std::wstring RecycleBinCommand() { return L"\"" + ProgramPath() + L"\" /recycle-bin"; }
+
+std::wstring DriveWipeCommand() { return L"\"" + ProgramPath() + L"\" /wipe-free=%1"; }
+
+namespace {
+
+// A verb with its menu text and command under the per-user classes.
+bool AddNamedVerb(const std::wstring& className, const std::wstring& text, const std::wstring& command) {
+  const std::wstring verb = std::wstring(kUserClassesKey) + L"\\" + className + L"\\shell\\Tamberlock";
+  return WriteRegistryString(verb, L"", text, HKEY_CURRENT_USER) &&
+         WriteRegistryString(verb + L"\\command", L"", command, HKEY_CURRENT_USER);
+}
+
+}  // namespace
+
+bool AddRecycleBinEntry() {
+  return AddNamedVerb(kRecycleBinClass, L"Shred Recycle Bin with Tamberlock", RecycleBinCommand());
+}
+
+bool AddDriveEntry() { return AddNamedVerb(L"Drive", L"Wipe free space with Tamberlock", DriveWipeCommand()); }
 
 void RemoveContextMenuEntry(const std::wstring& verbKey) {
   // The walk runs inside the per-user classes: it never reaches Software\Classes itself.

@@ -33,3 +33,15 @@ bool DeleteKeyAndEmptyParents(const std::wstring& keyPath, HKEY root);
 // tries the machine-wide verb.
 bool AddContextMenuEntry(const std::wstring& className);
 void RemoveContextMenuEntry(const std::wstring& verbKey);
+
+// The Recycle Bin's class, under which its verb lives.
+inline constexpr wchar_t kRecycleBinClass[] = L"CLSID\\{645FF040-5081-101B-9F08-00AA002F954E}";
+// "<program>" /recycle-bin
+std::wstring RecycleBinCommand();
+// "<program>" /wipe-free=%1 (a drive's root has no blank: it goes unquoted, so that its final
+// backslash cannot escape a quote)
+std::wstring DriveWipeCommand();
+// The verb "Shred Recycle Bin with Tamberlock" on the Recycle Bin, for the current user.
+bool AddRecycleBinEntry();
+// The verb "Wipe free space with Tamberlock" on drives, for the current user.
+bool AddDriveEntry();

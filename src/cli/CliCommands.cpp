@@ -3,7 +3,11 @@
 #include "cli/CliCommands.h"
 
 #include "cli/Console.h"
+#include "cli/CliPending.h"
 #include "engine/PassData.h"
+#include "engine/RecycleBin.h"
+#include "engine/PendingJobs.h"
+#include "engine/ShredHolders.h"
 #include "engine/Shredder.h"
 #include "fsutil/ProtectedPaths.h"
 #include "fsutil/ReparsePoints.h"
@@ -203,6 +207,7 @@ void Report(const TCliOptions& o, const TTarget& t, const wchar_t* outcome, int 
              JsonString(outcome) + L",\"error\":" + (t.error.empty() ? L"null" : JsonString(t.error)) + L"}\n");
   }
   if (!t.error.empty()) WriteErr(L"tamberlock-cli: " + t.path + L": " + t.error + L"\n");
+  if (o.onTargetReported) o.onTargetReported(t.path, outcome, t.error);
 }
 
 // `cancelNote` says what a cancel left behind.
@@ -243,11 +248,93 @@ bool Confirm(const TCliOptions& o, const std::wstring& question, int& refusalCod
 void Configure(TShredder& engine, const TCliOptions& o, TShredProgress& progress) {
   engine.SetMethod(o.method);
   if (o.passes) engine.SetPasses(*o.passes);
+  engine.SetWipeFolderNames(!o.noNames);
   engine.SetVerify(o.verify);
   engine.SetProgress(&progress);
 }
 
+// shred --recycle-bin: the current user's bin on every fixed drive, with its own question.
+// An item is what the bin shows as one: a $R item with its $I record.
+int ShredRecycleBin(const TCliOptions& o) {
+  const recyclebin::TRecycleBin bin = recyclebin::ReadRecycleBin();
+  TShredder engine;
+  TConsoleProgress progress(o.verbose);
+  Configure(engine, o, progress);
+  const int passes = engine.TotalPasses();
+  auto itemTarget = [](const recyclebin::TBinItem& item) {
+    TTarget t;
+    t.path = item.dataPath.empty() ? item.recordPath : item.dataPath;
+    t.kind = item.link ? L"link" : item.folder ? L"folder" : L"file";
+    t.size = item.bytes;
+    return t;
+  };
+  TTally tally;
+  if (bin.Empty()) {
+    if (!o.json && !o.quiet) WriteOut(recyclebin::EmptyBinText() + L" Nothing was touched.\n");
+    return Finish(o, tally, L"Destroyed");
+  }
+  for (const recyclebin::TBinFolder& folder : bin.folders) {
+    if (!folder.refused) continue;
+    TTarget t;
+    t.path = folder.path;
+    t.kind = L"folder";
+    t.error = DescribeShredResult(folder.refusal);
+    ++tally.survived;
+    Report(o, t, L"left alone", passes);
+  }
+  if (o.dryRun) {
+    for (const recyclebin::TBinFolder& folder : bin.folders)
+      for (const recyclebin::TBinItem& item : folder.items) {
+        const TTarget t = itemTarget(item);
+        if (!o.json && !o.quiet)
+          WriteOut(t.path + L"  (" + (item.originalPath.empty() ? t.kind : item.originalPath) + L", " +
+                   FormatBytes(t.size) + L")\n");
+        Report(o, t, L"listed", passes);
+      }
+    if (!o.json && !o.quiet)
+      WriteOut(L"Would shred " + std::to_wstring(bin.ItemCount()) + (bin.ItemCount() == 1 ? L" item" : L" items") +
+               L" in the Recycle Bin (" + FormatBytes(bin.TotalBytes()) + L"); nothing was touched.\n");
+    return tally.survived ? kExitSurvivors : kExitDone;
+  }
+  if (bin.ItemCount() == 0) return Finish(o, tally, L"Destroyed");
+  int refusal = kExitDone;
+  if (!Confirm(o, recyclebin::ShredQuestion(bin), refusal)) return refusal;
+  recyclebin::TBinShredOutcome outcome;
+  {
+    TShredJob job{engine};  // the bin folders' indexes are scrubbed at its end
+    outcome = recyclebin::ShredRecycleBin(engine, bin, true);
+  }
+  recyclebin::NotifyShellOfRecycleBin(bin);
+  for (const recyclebin::TBinItem& item : outcome.destroyed) {
+    ++tally.done;
+    tally.bytes += item.bytes;
+    Report(o, itemTarget(item), L"destroyed", passes);
+  }
+  for (const TShredResult& r : outcome.survivors) {
+    if (r.path.empty()) continue;
+    if (r.Cancelled()) tally.cancelled = true;
+    else ++tally.survived;
+    ReportSurvivorsInside(r);
+    TTarget t;
+    t.path = r.path;
+    t.kind = r.kind == TShredKind::Link ? L"link" : r.kind == TShredKind::Folder ? L"folder" : L"file";
+    t.error = DescribeShredResult(r);
+    Report(o, t, r.Cancelled() ? L"cancelled" : L"survived", passes);
+  }
+  tally.cancelled = tally.cancelled || outcome.cancelled;
+  return Finish(o, tally, L"Destroyed",
+                L"an item cancelled mid-way stays in the bin, partly overwritten, and the items not reached are untouched");
+}
+
 int Shred(const TCliOptions& o) {
+  if (o.recycleBin) {
+    // The bin first; then the paths given with it, with their own question.
+    const int binCode = ShredRecycleBin(o);
+    if (o.operands.empty() || binCode == kExitCancelled || binCode == kExitUsage) return binCode;
+    TCliOptions paths = o;
+    paths.recycleBin = false;
+    return std::max(binCode, Shred(paths));
+  }
   std::vector<TTarget> targets = ShredTargets(o.operands);
   TShredder engine;
   TConsoleProgress progress(o.verbose);
@@ -296,8 +383,9 @@ int Shred(const TCliOptions& o) {
         continue;
       }
       progress.StartTarget(t.path);
-      const TShredResult result = engine.DestroyTarget(t.path, false, true, false);
+      TShredResult result = engine.DestroyTarget(t.path, false, true, false);
       progress.EndTarget();
+      NameFileHolders(result);  // "in use by OUTLOOK.EXE (Microsoft Outlook)" where Windows can tell
       if (result.Destroyed()) {
         ++tally.done;
         tally.bytes += t.size;
@@ -462,6 +550,60 @@ int Slack(const TCliOptions& o) {
   return Finish(o, tally, L"Overwrote the slack of");
 }
 
+// shred --at-next-sign-in: the targets are checked now as for a shred, and those that may be
+// destroyed go into a job that runs once at the next sign-in. Nothing is touched now.
+int ScheduleShred(const TCliOptions& o) {
+  std::vector<TTarget> targets = ShredTargets(o.operands);
+  TShredder engine;
+  TConsoleProgress progress(o.verbose);
+  Configure(engine, o, progress);
+  const int passes = engine.TotalPasses();
+  TPendingJob job;
+  job.method = o.method;
+  job.passes = o.passes;
+  job.verify = o.verify;
+  int files = 0, folders = 0, refused = 0;
+  int64_t bytes = 0;
+  for (const TTarget& t : targets) {
+    if (!t.error.empty()) {
+      ++refused;
+      Report(o, t, L"refused", passes);
+      continue;
+    }
+    files += t.files, folders += t.folders, bytes += t.size;
+    job.paths.push_back(t.path);
+    if (o.dryRun && !o.json && !o.quiet) WriteOut(t.path + L"\n");
+  }
+  const std::wstring what = std::to_wstring(files) + L" files and " + std::to_wstring(folders) + L" folders (" +
+                            FormatBytes(bytes) + L")";
+  if (job.paths.empty()) {
+    WriteErr(L"tamberlock-cli: nothing was scheduled: no target can be destroyed\n");
+    return kExitSurvivors;
+  }
+  if (o.dryRun) {
+    if (!o.json && !o.quiet) WriteOut(L"Would schedule " + what + L" for the next sign-in; nothing was scheduled.\n");
+    return refused ? kExitSurvivors : kExitDone;
+  }
+  int refusal = kExitDone;
+  if (!Confirm(o, L"Destroy " + what + L" at the next sign-in?", refusal)) return refusal;
+  std::wstring error;
+  if (!SchedulePendingJob(job, CliProgramPath(), error)) {
+    WriteErr(L"tamberlock-cli: nothing was scheduled: " + error + L"\n");
+    return kExitSurvivors;
+  }
+  for (const TTarget& t : targets)
+    if (t.error.empty()) Report(o, t, L"scheduled", passes);
+  const int code = refused ? kExitSurvivors : kExitDone;
+  if (o.json) {
+    WriteOut(L"{\"summary\":true,\"scheduled\":" + std::to_wstring(job.paths.size()) + L",\"refused\":" +
+             std::to_wstring(refused) + L",\"job\":" + JsonString(job.id) + L",\"exit\":" + std::to_wstring(code) + L"}\n");
+  } else if (!o.quiet) {
+    WriteOut(L"Scheduled: " + what + L" will be destroyed once, at your next sign-in, before most programs start " +
+             L"(job " + job.id + L"). Nothing was touched now.\n" + PendingCancelHint(job.id) + L"\n");
+  }
+  return code;
+}
+
 int Levels(const TCliOptions& o) {
   TShredder engine;
   for (const TCliLevel& level : kCliLevels) {
@@ -490,6 +632,8 @@ std::wstring CliUsage() {
          L"  tamberlock-cli wipe-free [options] DRIVE... free space of drives (C: or C:\\), file records included\n"
          L"  tamberlock-cli slack [options] PATH|DRIVE   overwrite the unused tail of files' last clusters\n"
          L"  tamberlock-cli levels                       the security levels and their passes\n"
+         L"  tamberlock-cli pending                      jobs waiting for the next sign-in\n"
+         L"  tamberlock-cli cancel-pending ID|all        cancel such a job\n"
          L"  tamberlock-cli --version | --help\n"
          L"\n"
          L"Options:\n"
@@ -497,10 +641,14 @@ std::wstring CliUsage() {
          L"  --passes N     passes of the zeros and random levels\n"
          L"  --verify       read the last pass back and compare\n"
          L"  --dry-run      list what would be destroyed, touch nothing\n"
+         L"  --no-names     wipe-free: leave the names of deleted files in the folders' free slots\n"
          L"  --yes          no question (needed when input is not a console)\n"
          L"  --quiet        errors only\n"
          L"  --json         one JSON object per target, then a summary\n"
          L"  --verbose      one line per target when standard error is redirected\n"
+         L"  --recycle-bin  shred: also the current user's Recycle Bin on every fixed drive\n"
+         L"  --at-next-sign-in  shred: destroy the paths once, at the next sign-in, before most\n"
+         L"                 programs start (for files in use); nothing is touched now\n"
          L"\n"
          L"Links are removed as links, never followed. Exit codes: 0 all destroyed, 1 some survived,\n"
          L"2 usage error, 3 cancelled (Ctrl+C).\n";
@@ -508,7 +656,10 @@ std::wstring CliUsage() {
 
 int RunCliCommand(const TCliOptions& o) {
   switch (o.command) {
-    case TCliCommand::Shred: return Shred(o);
+    case TCliCommand::Shred: return o.atNextSignIn ? ScheduleShred(o) : Shred(o);
+    case TCliCommand::Pending: return ListPending(o);
+    case TCliCommand::CancelPending: return CancelPending(o);
+    case TCliCommand::RunPending: return RunPending(o);
     case TCliCommand::WipeFree: return WipeFree(o);
     case TCliCommand::Slack: return Slack(o);
     case TCliCommand::Levels: return Levels(o);

@@ -57,6 +57,8 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, TCliOptions& optio
       options.verify = true;
     } else if (a == L"--dry-run") {
       options.dryRun = true;
+    } else if (a == L"--no-names") {
+      options.noNames = true;
     } else if (a == L"--yes" || a == L"-y") {
       options.yes = true;
     } else if (a == L"--quiet" || a == L"-q") {
@@ -65,6 +67,10 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, TCliOptions& optio
       options.json = true;
     } else if (a == L"--verbose" || a == L"-v") {
       options.verbose = true;
+    } else if (a == L"--recycle-bin") {
+      options.recycleBin = true;
+    } else if (a == L"--at-next-sign-in") {
+      options.atNextSignIn = true;
     } else if (a.size() > 1 && a[0] == L'-' && a != L"--") {
       return error = L"unknown option " + a, false;
     } else if (options.command == TCliCommand::None) {
@@ -72,7 +78,10 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, TCliOptions& optio
       else if (a == L"wipe-free") options.command = TCliCommand::WipeFree;
       else if (a == L"slack") options.command = TCliCommand::Slack;
       else if (a == L"levels") options.command = TCliCommand::Levels;
-      else return error = L"unknown command \"" + a + L"\": use shred, wipe-free, slack or levels", false;
+      else if (a == L"pending") options.command = TCliCommand::Pending;
+      else if (a == L"cancel-pending") options.command = TCliCommand::CancelPending;
+      else if (a == L"run-pending") options.command = TCliCommand::RunPending;
+      else return error = L"unknown command \"" + a + L"\": use shred, wipe-free, slack, levels or pending", false;
     } else if (a != L"--") {
       options.operands.push_back(a);
     }
@@ -82,10 +91,21 @@ bool ParseCliArguments(const std::vector<std::wstring>& args, TCliOptions& optio
     return error = L"--passes applies to the zeros and random levels only", false;
   const bool needsOperands = options.command == TCliCommand::Shred || options.command == TCliCommand::WipeFree ||
                              options.command == TCliCommand::Slack;
-  if (needsOperands && options.operands.empty()) return error = L"no path or drive given", false;
+  const bool binOnly = options.command == TCliCommand::Shred && options.recycleBin;
+  if (needsOperands && options.operands.empty() && !binOnly) return error = L"no path or drive given", false;
+  if (options.recycleBin && options.command != TCliCommand::Shred)
+    return error = L"--recycle-bin goes with shred only", false;
   if (options.command == TCliCommand::Slack && options.operands.size() != 1)
     return error = L"slack takes one path or drive", false;
   if (options.command == TCliCommand::Levels && !options.operands.empty())
     return error = L"levels takes no operands", false;
+  if (options.atNextSignIn && options.command != TCliCommand::Shred)
+    return error = L"--at-next-sign-in applies to shred only", false;
+  if (options.command == TCliCommand::Pending && !options.operands.empty())
+    return error = L"pending takes no operands: cancel a job with cancel-pending ID", false;
+  if (options.command == TCliCommand::CancelPending && options.operands.empty())
+    return error = L"cancel-pending needs a job id (tamberlock-cli pending lists them) or all", false;
+  if (options.command == TCliCommand::RunPending && options.operands.size() != 1)
+    return error = L"run-pending takes one job id", false;
   return true;
 }

@@ -36,6 +36,11 @@ TReportDialog::TReportDialog(TComponent* AOwner) : TDialogForm(AOwner) {
   okButton->SetDefault(true);
   okButton->SetCancel(true);
   okButton->SetModalResult(mrOk);
+  nextSignInButton = new TButton(this, this, fsutil::TranslateText(L"Shred at next sign-in"));
+  nextSignInButton->SetName(L"pbNextSignIn");
+  nextSignInButton->SetDesignBounds(8, 324, 160, 25);
+  nextSignInButton->SetAnchors(akLeft | akBottom);
+  nextSignInButton->SetVisible(false);
 
   SetOnShow([this](TComponent* s) { FormShow(s); });
   DoCreate();

@@ -16,6 +16,8 @@ class TReportDialog : public TDialogForm {
   tk::TListBox* fileList;
   tk::TRichEdit* reportText;
   tk::TButton* okButton;
+  // "Shred at next sign-in": hidden unless a caller offers it and handles its click.
+  tk::TButton* nextSignInButton;
 
   // Each showing turns every listed path into its long form (empty when it no longer exists).
   void FormShow(tk::TComponent* Sender);

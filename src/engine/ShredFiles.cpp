@@ -99,6 +99,8 @@ TShredResult TShredder::DestroyTarget(const std::wstring& path, bool segmentOnly
   result.path = path;
   if (outermost && !FInJob) FShortFolders.clear(), FFinalFolders.clear();  // folders may be renamed from now on
   if (outermost && result.removed && !keepFile && FUseBuiltInShredder && !IsDevicePath(path)) NoteRemovedName(path);
+  // Within a tree the names count against their folder, which is scrubbed before it goes.
+  else if (result.removed && !keepFile && FUseBuiltInShredder && !IsDevicePath(path)) RecordRemovedName(path);
   return result;
 }
 
@@ -608,6 +610,7 @@ TShredStep TShredder::RemoveEmptyFolder(const std::wstring& folder, DWORD& error
   const DWORD attr = ::GetFileAttributesW(folder.c_str());
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & kAttrRoHiddenSystem))
     ::SetFileAttributesW(folder.c_str(), attr & ~kAttrRoHiddenSystem);
+  ScrubFolderBeforeRemoval(folder);
   const TObscuredName obscured = ObscureName(TTargetPath{folder, folder, INVALID_FILE_ATTRIBUTES});
   if (::RemoveDirectoryW(obscured.path.c_str())) return TShredStep::None;
   error = ::GetLastError();
@@ -746,6 +749,7 @@ TShredResult TShredder::DestroyDirTree(const std::wstring& path, bool silent) {
     if (step == TShredStep::None) {
       ++r.foldersRemoved;
       if (isStart) startRemoved = true;
+      else RecordRemovedName(dir);
     } else if (isStart) {
       startError = error;
     } else {

@@ -311,7 +311,11 @@ TShredResult TShredder::WipeDriveFreeSpace(const std::wstring& drive, bool silen
   ShowFillStatus(progress);
   if (!silent) progress.Show();
   try {
-    if (RunFreeSpaceFillers(work.path, free, *zero, progress, result)) result.passesDone = result.passesTotal;
+    // The names step runs while the fillers still hold the free space: folders then take new
+    // entries only where old ones were.
+    if (RunFreeSpaceFillers(work.path, free, *zero, progress, result) &&
+        (!WipesFolderNamesOn(FileSystemName(letter)) || RunNamesStep(work.path, progress)))
+      result.passesDone = result.passesTotal;
   } catch (const EShredCancelled&) {
     if (result.Destroyed()) {
       result.outcome = soCancelled;

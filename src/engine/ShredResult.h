@@ -51,6 +51,8 @@ struct TShredResult {
   DWORD reparseTag = 0;
   uint32_t otherNames = 0;
   std::wstring elsewhere;
+  // Who holds it open, when Windows can tell ("OUTLOOK.EXE (Microsoft Outlook)"): NameFileHolders.
+  std::wstring heldBy;
   // A folder (or drive): what inside it survived, each with its own reason, deepest first,
   // and how much went.
   std::vector<TShredResult> survivors;

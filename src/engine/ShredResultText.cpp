@@ -51,9 +51,22 @@ std::wstring WithError(const std::wstring& what, DWORD error) {
   return words.empty() ? what : what + L" (" + words + L")";
 }
 
+std::wstring DescribeFailure(const TShredResult& r);
+
 }  // namespace
 
 std::wstring DescribeShredResult(const TShredResult& r) {
+  std::wstring text = DescribeFailure(r);
+  // A named holder replaces the generic words wherever the in-use error appears.
+  static const std::wstring kInUse = L"in use by another program";
+  if (const size_t at = text.find(kInUse); !r.heldBy.empty() && at != std::wstring::npos)
+    text.replace(at, kInUse.size(), L"in use by " + r.heldBy);
+  return text;
+}
+
+namespace {
+
+std::wstring DescribeFailure(const TShredResult& r) {
   if (r.outcome == soCompleted) return {};
   switch (r.step) {
     case TShredStep::Find: return L"not found";
@@ -109,6 +122,8 @@ std::wstring DescribeShredResult(const TShredResult& r) {
   }
   return WithError(r.outcome == soCancelled ? L"cancelled" : L"it could not be destroyed", r.error);
 }
+
+}  // namespace
 
 bool FailedForRights(const TShredResult& r) {
   if (r.outcome != soFailed) return false;

@@ -127,6 +127,11 @@ class TShredder : public tk::TComponent {
   // next entry shows it again.
   void HideProgressWindow();
   void ScrubFolderIndex(const std::wstring& folder);
+  // A folder about to be removed: its slots go to the free space with the names they held, so
+  // they are filled first.
+  void ScrubFolderBeforeRemoval(const std::wstring& folder);
+  // Counts a removed entry's names against its folder, for that folder's scrub.
+  void RecordRemovedName(const std::wstring& path);
   // Fills the drive's free space with filler files, overwrites and removes them, then fills
   // the free file records with small files and removes those too.
   // The work folder is always one the run has just made, marked as live while it runs. The
@@ -142,6 +147,18 @@ class TShredder : public tk::TComponent {
   void SetWipeFileRecordsOnFat(bool v) { FWipeFileRecordsOnFat = v; }
   // Whether that round runs on a volume of the file system so named ("NTFS", "FAT32", "exFAT").
   bool WipesFileRecordsOn(const std::wstring& fileSystem) const;
+  // The names step of a wipe: the free slots and index slack of every folder on the volume are
+  // filled with meaningless names. It runs with the round of free file records, unless this
+  // is False (the console's --no-names).
+  bool WipeFolderNames() const { return FWipeFolderNames; }
+  void SetWipeFolderNames(bool v) { FWipeFolderNames = v; }
+  bool WipesFolderNamesOn(const std::wstring& fileSystem) const {
+    return FWipeFolderNames && WipesFileRecordsOn(fileSystem);
+  }
+  // Every folder from `root` (a drive's root such as X:\, or a folder) down, the root first,
+  // each opened and decided by its handle: links and other reparse points are not entered.
+  // `skip` (the wipe's work folder) is left out with what it holds.
+  static std::vector<std::wstring> FoldersUnder(const std::wstring& root, const std::wstring& skip);
   // The file system of a drive as GetVolumeInformationW names it (empty when unknown); tests
   // stand in for it, since Wine names its drives after the host's file systems.
   using TFileSystemNameSource = std::function<std::wstring(wchar_t letter)>;
@@ -289,6 +306,13 @@ class TShredder : public tk::TComponent {
   TShredResult RemoveLink(const std::wstring& path, DWORD attributes);
   TShredResult DestroyEntry(const std::wstring& path, bool segmentOnly, bool silent, bool keepFile);
   void NoteRemovedName(const std::wstring& path);
+  // Where a folder's scrub entries are made, and how long their names may be there.
+  static std::wstring ScrubBaseOf(const std::wstring& folder, size_t& longLength);
+  static bool IsScrubbableFolder(const std::wstring& folder);
+  // Fills one folder's free slots until it refuses more (the volume is full).
+  void FillFolderNames(const std::wstring& folder);
+  // The names step of a wipe, with the drive's progress; a cancel raises.
+  bool RunNamesStep(const std::wstring& workFolder, TShredProgress& progress);
   // The progress of an overwrite: the caller's, or a silent one.
   TShredProgress* OverwriteProgress(bool silent);
   // The block the passes are written from, kept between overwrites (a small file would
@@ -360,6 +384,9 @@ class TShredder : public tk::TComponent {
   int FDestroyNesting = 0;
   bool FDeferIndexScrubs = false;
   std::set<std::wstring> FFoldersToScrub;
+  // Bytes of names removed from each folder since it was last scrubbed.
+  std::map<std::wstring, int64_t> FRemovedNameBytes;
+  bool FWipeFolderNames = true;
   bool FInJob = false;
   std::map<wchar_t, uint32_t> FJobClusterSizes;
   std::map<std::wstring, std::wstring> FShortFolders;

@@ -362,7 +362,7 @@ TEST_F(Jobs, TrayMenu) {
   MainWindow->trayExitItem->Click();
   EXPECT_TRUE(Application().Terminated());
   Application().CancelTerminate();
-  EXPECT_EQ(MainWindow->trayMenu->Items()->Count(), 9);
+  EXPECT_EQ(MainWindow->trayMenu->Items()->Count(), 11);
 }
 
 // The setup program asks a running copy to end with a registered message to its main window.

@@ -323,6 +323,7 @@ TEST_F(ProgramWindows, SettingsFileOfAnEarlierBuildLoadsUnchanged) {
       {L"Options", L"CheckBox10", box(OptionsDialog->balloonWhenFinished), 0},
       {L"Options", L"CheckBox7", box(OptionsDialog->fileContextMenu), 0},
       {L"Options", L"CheckBox8", box(OptionsDialog->folderContextMenu), 0},
+      {L"Options", L"DriveContextMenu", box(OptionsDialog->driveContextMenu), 1},  // newer
       {L"Options", L"ComboBox1", list(OptionsDialog->fileSecurityLevelList), 3},
       {L"Options", L"CheckBox2", box(OptionsDialog->reduceMemoryUsage), 0},
       {L"Options", L"CheckBox3", box(OptionsDialog->deleteSubfolders), 0},
@@ -354,6 +355,7 @@ TEST_F(ProgramWindows, SettingsFileOfAnEarlierBuildLoadsUnchanged) {
   MainWindow->trayNoticeShown->SetChecked(false);
   OptionsDialog->askBeforeShredding->SetChecked(true);
   OptionsDialog->askBeforeWiping->SetChecked(true);
+  OptionsDialog->driveContextMenu->SetChecked(true);
   MakeFile(SettingsFile(), earlier);
   mainStore.Transfer(stLoad);
   optionsStore.Transfer(stLoad);

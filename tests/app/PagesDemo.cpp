@@ -144,5 +144,22 @@ int wmain() {
   }).detach();
   MainWindow->startShredButton->Press();
   Hold(1500);
+
+  // A file another program holds open survives: the report names it with its reason and
+  // offers to shred it at the next sign-in.
+  Hold(3000);
+  MainWindow->fileSecurityLevelList->SetItemIndex(0);
+  const std::wstring held = folder + L"\\Letter to the lawyer.docx";
+  HANDLE holder = ::CreateFileW(held.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  if (holder != INVALID_HANDLE_VALUE) ::WriteFile(holder, "draft", 5, &written, nullptr);
+  MainWindow->AddFileEntry(held);
+  std::thread([] {
+    if (HWND question = WaitForWindow(L"Confirm destruction")) ::PostMessageW(question, TDM_CLICK_BUTTON, IDYES, 0);
+  }).detach();
+  AnswerWhenShown(L"survivors-report", L"Report", [](HWND wnd) { ::PostMessageW(wnd, WM_CLOSE, 0, 0); });
+  MainWindow->startShredButton->Press();
+  Hold(4500);
+  if (holder != INVALID_HANDLE_VALUE) ::CloseHandle(holder);
   return 0;
 }

@@ -273,10 +273,14 @@ int CountWindows(const wchar_t* cls, const wchar_t* title) {
   return n;
 }
 
-// As Explorer starts the program for ten chosen files, with no instance running yet.
-TEST_F(ProgramProcess, TenSimultaneousStartsListTenEntriesBehindOneQuestion) {
+// As Explorer starts the program for the chosen files, one process per file, with no instance
+// running yet: the window waits until the paths stop arriving, then asks once about all of them.
+class SimultaneousStarts : public ProgramProcess, public testing::WithParamInterface<int> {};
+
+TEST_P(SimultaneousStarts, ListEveryEntryBehindOneQuestion) {
+  const int count = GetParam();
   std::vector<std::wstring> names;
-  for (int i = 0; i < 10; ++i) {
+  for (int i = 0; i < count; ++i) {
     names.push_back(L"chosen " + std::to_wstring(i) + L".txt");
     MakeFile(tmp / names.back(), "secret " + std::to_string(i));
   }
@@ -284,13 +288,13 @@ TEST_F(ProgramProcess, TenSimultaneousStartsListTenEntriesBehindOneQuestion) {
     others.push_back(Start(L"\"" + (tmp / name) + L"\""));
     ASSERT_TRUE(others.back().Valid());
   }
-  // Nine hand over and end with exit code 0; one stays.
+  // All but one hand over and end with exit code 0; one stays.
   auto stillRunning = [this] {
     int n = 0;
     for (auto& p : others) n += ::WaitForSingleObject(p.Get(), 0) == WAIT_TIMEOUT ? 1 : 0;
     return n;
   };
-  ASSERT_GE(WaitUntil([&] { return stillRunning() == 1; }, 30000), 0) << stillRunning() << " still running";
+  ASSERT_GE(WaitUntil([&] { return stillRunning() == 1; }, 30000 + 600 * count), 0) << stillRunning() << " still running";
   for (auto& p : others) {
     if (::WaitForSingleObject(p.Get(), 0) == WAIT_TIMEOUT) continue;
     DWORD code = 99;
@@ -298,11 +302,14 @@ TEST_F(ProgramProcess, TenSimultaneousStartsListTenEntriesBehindOneQuestion) {
     EXPECT_EQ(code, 0u);
   }
 
-  ASSERT_GE(WaitUntil([] { return QuestionLines().size() == 10; }, 15000), 0)
-      << QuestionLines().size() << " entries in the question";
+  // The question shows once the paths have stopped coming, and names them all from the start.
+  ASSERT_GE(WaitUntil([] { return Confirmation() != nullptr; }, 15000), 0);
+  EXPECT_EQ(QuestionLines().size(), static_cast<size_t>(count)) << "entries when the question first showed";
+  ::Sleep(1500);
+  EXPECT_EQ(QuestionLines().size(), static_cast<size_t>(count));
   EXPECT_EQ(CountWindows(nullptr, L"Confirm"), 1) << "one question";
   EXPECT_EQ(CountWindows(L"Varnholt.SingleInstDemo.1", L"Tamberlock"), 1) << "one main window";
-  EXPECT_EQ(ListRows(MainWindow()), 10);
+  EXPECT_EQ(ListRows(MainWindow()), count);
   std::vector<std::wstring> lines = QuestionLines();
   for (const auto& name : names)
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::wstring& l) { return l.rfind(name + L" (", 0) == 0; }), 1)
@@ -310,8 +317,12 @@ TEST_F(ProgramProcess, TenSimultaneousStartsListTenEntriesBehindOneQuestion) {
 
   Press(Confirmation(), L"&Yes");
   for (const auto& name : names)
-    EXPECT_GE(WaitUntil([&] { return !Exists(tmp / name); }), 0) << std::string(name.begin(), name.end());
+    EXPECT_GE(WaitUntil([&] { return !Exists(tmp / name); }, 30000), 0) << std::string(name.begin(), name.end());
 }
+
+// Ten as before; a hundred as a large selection with the verb's "Player" model.
+INSTANTIATE_TEST_SUITE_P(Explorer, SimultaneousStarts, testing::Values(10, 100),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "Files"; });
 
 // Another program owns a mutex of the program's name, as this test does here.
 class TMutexHolder {

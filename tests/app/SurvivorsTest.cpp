@@ -435,7 +435,7 @@ TEST_F(Survivors, QuestionNamesTheHandedOverEntriesAndYesDestroysExactlyThose) {
   EXPECT_TRUE(Listed().empty());
 }
 
-TEST_F(Survivors, ManyEntriesAreNamedTenThenCountedAndTheDialogGrowsTidily) {
+TEST_F(Survivors, ManyEntriesAreAllNamedInAScrollingListAndTheDialogGrowsTidily) {
   const RECT before = [] {
     RECT r{};
     ::GetClientRect(ConfirmDialog->Handle(), &r);
@@ -451,10 +451,11 @@ TEST_F(Survivors, ManyEntriesAreNamedTenThenCountedAndTheDialogGrowsTidily) {
   MainWindow->OnConfirmTimer(MainWindow);
   ASSERT_TRUE(ConfirmDialog->Visible());
   const std::vector<std::wstring> lines = QuestionLines();
-  ASSERT_EQ(lines.size(), 11u);
+  // Every entry is named, "&Yes" destroys what the list shows; it scrolls past ten lines.
+  ASSERT_EQ(lines.size(), 42u);
   EXPECT_EQ(lines[0], L"entry 00.txt (" + tmp.Path() + L")");
   EXPECT_EQ(lines[9], L"entry 09.txt (" + tmp.Path() + L")");
-  EXPECT_EQ(lines[10], L"and 32 more");
+  EXPECT_EQ(lines[41], L"entry 41.txt (" + tmp.Path() + L")");
   EXPECT_EQ(ConfirmDialog->totalLabel->Caption(), L"Total size: 4.1 KB");
 
   // Everything inside the grown client area, top to bottom without overlap.
@@ -480,7 +481,8 @@ TEST_F(Survivors, ManyEntriesAreNamedTenThenCountedAndTheDialogGrowsTidily) {
   const int itemHeight = static_cast<int>(::SendMessageW(ConfirmDialog->entryList->Handle(), LB_GETITEMHEIGHT, 0, 0));
   RECT listClient{};
   ::GetClientRect(ConfirmDialog->entryList->Handle(), &listClient);
-  EXPECT_GE(listClient.bottom, 11 * itemHeight) << "every line shows without scrolling";
+  EXPECT_GE(listClient.bottom, 10 * itemHeight) << "ten lines show at once";
+  EXPECT_LT(listClient.bottom, 11 * itemHeight) << "the list scrolls for the rest";
 
   ConfirmDialog->noButton->Press();
   EXPECT_TRUE(Listed().empty()) << "all 42 declined";

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sddl.h>
+
 #include <cstring>
 #include <map>
 #include <regex>
@@ -105,7 +107,8 @@ TEST(Cli, UsageErrorsAreClearAndExitTwo) {
                 Row{L"frobnicate", "unknown command"}, Row{L"shred --level fast x", "unknown level \"fast\""},
                 Row{L"shred --level dod3 --passes 2 x", "--passes applies to the zeros and random levels only"},
                 Row{L"shred --passes 0 x", "--passes needs a number"}, Row{L"shred", "no path or drive given"},
-                Row{L"wipe-free nowhere", "is not a drive"}}) {
+                Row{L"wipe-free nowhere", "is not a drive"},
+                Row{L"wipe-free --recycle-bin C:", "--recycle-bin goes with shred only"}}) {
     const TRun run = Cli(r.args);
     EXPECT_EQ(run.exitCode, 2u) << Utf8(r.args);
     EXPECT_NE(run.err.find(r.says), std::string::npos) << Utf8(r.args) << ": " << run.err;
@@ -521,6 +524,67 @@ TEST(Cli, DangerousTargetsAreRefusedWithTheReason) {
   EXPECT_NE(root.err.find(Utf8(rootPath) + ": it is the root of a drive; use Drive Wipe to clean a drive's free space"),
             std::string::npos)
       << root.err;
+}
+
+// --recycle-bin: the user's bin on C:, planted as Windows lays it out, beside another user's.
+std::string BinRecord(const std::wstring& original) {
+  const uint32_t chars = static_cast<uint32_t>(original.size() + 1);
+  std::string b(28 + chars * 2, '\0');
+  b[0] = 2;  // version 2; size and deletion time stay zero
+  std::memcpy(&b[24], &chars, 4);
+  std::memcpy(&b[28], original.c_str(), chars * 2);
+  return b;
+}
+
+TEST(Cli, RecycleBinAsksListsShredsAndSaysWhenEmpty) {
+  const std::wstring sid = [] {
+    HANDLE token = nullptr;
+    ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
+    tk::UniqueKernelHandle owned(token);
+    char buffer[256] = {};
+    DWORD size = 0;
+    wchar_t* text = nullptr;
+    if (!::GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size) ||
+        !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text))
+      return std::wstring();
+    std::wstring s = text;
+    ::LocalFree(text);
+    return s;
+  }();
+  ASSERT_FALSE(sid.empty());
+  const std::wstring root = L"C:\\$Recycle.Bin", bin = root + L"\\" + sid, decoy = root + L"\\S-1-5-21-7-7-7-1001";
+  RemoveTree(root);
+  MakeDir(root);
+  MakeDir(bin);
+  MakeDir(decoy);
+  MakeFile(bin + L"\\$RK9L8M7.txt", std::string(2048, 'k'));
+  MakeFile(bin + L"\\$IK9L8M7.txt", BinRecord(L"C:\\Users\\me\\keys.txt"));
+  MakeFile(decoy + L"\\$RDECOY1.txt", "theirs");
+
+  TRun run = Cli(L"shred --recycle-bin --dry-run");
+  EXPECT_EQ(run.exitCode, 0u) << run.err;
+  EXPECT_NE(run.out.find("$RK9L8M7.txt  (C:\\Users\\me\\keys.txt, 2.0 KB)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Would shred 1 item in the Recycle Bin (2.0 KB); nothing was touched."), std::string::npos);
+
+  run = Cli(L"shred --recycle-bin");
+  EXPECT_EQ(run.exitCode, 2u);
+  EXPECT_NE(run.err.find("\"Shred 1 item (2.0 KB) in the Recycle Bin?\""), std::string::npos) << run.err;
+  EXPECT_TRUE(Exists(bin + L"\\$RK9L8M7.txt")) << "nothing without an answer";
+
+  run = Cli(L"shred --recycle-bin --yes --json");
+  EXPECT_EQ(run.exitCode, 0u) << run.err;
+  const auto lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[0].at("outcome"), "destroyed");
+  EXPECT_EQ(lines[1].at("done"), "1");
+  EXPECT_FALSE(Exists(bin + L"\\$RK9L8M7.txt"));
+  EXPECT_FALSE(Exists(bin + L"\\$IK9L8M7.txt"));
+  EXPECT_EQ(ReadFileBytes(decoy + L"\\$RDECOY1.txt"), "theirs") << "another user's bin stays";
+
+  run = Cli(L"shred --recycle-bin --yes");
+  EXPECT_EQ(run.exitCode, 0u);
+  EXPECT_NE(run.out.find("The Recycle Bin is empty. Nothing was touched."), std::string::npos) << run.out;
+  RemoveTree(root);
 }
 
 }  // namespace

@@ -285,6 +285,29 @@ TEST_F(ShredFiles, NamesComeFromTheShortFormAloneAndInAJob) {
   EXPECT_TRUE(::RemoveDirectoryW(folder.c_str())) << "nothing left in the folder";
 }
 
+// The progress window's caption names `path` after `start`: whole, or shortened in the middle
+// of the path to fit the title bar (what is left on each side of "..." is the path's own start
+// and end), never in its 8.3 form.
+bool CaptionNames(const std::wstring& caption, const std::wstring& start, const std::wstring& path) {
+  if (!caption.starts_with(start)) return false;
+  const std::wstring shown = caption.substr(start.size());
+  if (shown == path) return true;
+  const size_t cut = shown.find(L"...");
+  if (cut == std::wstring::npos) return false;
+  const std::wstring head = shown.substr(0, cut), tail = shown.substr(cut + 3);
+  return path.starts_with(head) && path.ends_with(tail) && head.size() + tail.size() < path.size() &&
+         path.substr(path.find_last_of(L'\\')).size() <= tail.size();
+}
+
+// The progress window whose caption names `path` after `start`.
+HWND FindProgressWindow(const std::wstring& start, const std::wstring& path) {
+  HWND wnd = FindOwnWindowStartingWith(start);
+  if (!wnd) return nullptr;
+  wchar_t text[1024] = {};
+  ::GetWindowTextW(wnd, text, 1024);
+  return CaptionNames(text, start, path) ? wnd : nullptr;
+}
+
 TEST_F(ShredFiles, ProgressCaptionNamesMethodPassAndPath) {
   TDialogProgress window;
   engine.SetProgress(&window);
@@ -296,8 +319,7 @@ TEST_F(ShredFiles, ProgressCaptionNamesMethodPassAndPath) {
   engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring& item, int pass, int) {
     EXPECT_EQ(item, shortPath);
     // The caption names the file as the user knows it, not in its 8.3 form.
-    const std::wstring title = L"Tamberlock (RCMP (DSX) pass " + std::to_wstring(pass) + L"/3) " + f;
-    found.push_back(FindOwnWindow(title) != nullptr);
+    found.push_back(FindProgressWindow(L"Tamberlock (RCMP (DSX) pass " + std::to_wstring(pass) + L"/3) ", f) != nullptr);
   });
   EXPECT_EQ(engine.DestroyFileOrDir(f, false, false, true), soCompleted);
   EXPECT_EQ(found, (std::vector<bool>{true, true, true}));
@@ -305,7 +327,7 @@ TEST_F(ShredFiles, ProgressCaptionNamesMethodPassAndPath) {
   found.clear();
   engine.SetOnOverwriteDataRequest([](tk::TComponent*, int32_t, uint32_t, bool&, TShredBlock&) {});
   engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring&, int pass, int) {
-    found.push_back(FindOwnWindow(L"Tamberlock (Custom pass " + std::to_wstring(pass) + L"/3) " + f) != nullptr);
+    found.push_back(FindProgressWindow(L"Tamberlock (Custom pass " + std::to_wstring(pass) + L"/3) ", f) != nullptr);
   });
   EXPECT_EQ(engine.DestroyFileOrDir(f, false, false, false), soCompleted);
   EXPECT_EQ(found, (std::vector<bool>{true, true, true}));
@@ -323,7 +345,7 @@ TEST_F(ShredFiles, CancelButtonStopsOneFileAndTheNextStartsAfresh) {
   engine.SetOnStartingFileOverwritePass([&](tk::TComponent*, const std::wstring&, int pass, int) {
     if (pressed || pass != 2) return;
     // The user presses Cancel on the progress window of the first file.
-    HWND dialog = FindOwnWindow(L"Tamberlock (US DoD 5220.22-M (E) pass 2/3) " + first);
+    HWND dialog = FindProgressWindow(L"Tamberlock (US DoD 5220.22-M (E) pass 2/3) ", first);
     ASSERT_TRUE(dialog);
     HWND cancel = nullptr;
     for (HWND panel = ::FindWindowExW(dialog, nullptr, nullptr, nullptr); panel && !cancel;
@@ -369,7 +391,8 @@ TEST_F(ShredFiles, AJobKeepsOneProgressWindowOnScreenUntilItEnds) {
     // A caption that has been up for a while gives way to the next at once.
     ::Sleep(300);
     EXPECT_EQ(engine.DestroyFileOrDir(files[2], false, false, false), soCompleted);
-    EXPECT_EQ(WindowText(window), L"Tamberlock (" + MethodDisplayName(smZeros) + L" pass 1/1) " + files[2]);
+    EXPECT_TRUE(CaptionNames(WindowText(window), L"Tamberlock (" + MethodDisplayName(smZeros) + L" pass 1/1) ", files[2]))
+        << fsutil::ToUtf8(WindowText(window));
   }
   EXPECT_FALSE(::IsWindowVisible(window)) << "the end of the job takes the window away";
   EXPECT_EQ(engine.DestroyFileOrDir(files[3], false, false, false), soCompleted);

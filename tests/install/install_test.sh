@@ -3,7 +3,8 @@
 #  1. a silent install: the files, the Start menu shortcut, each Apps & Features value;
 #  2. the installed program started: its start-up value and Explorer verbs appear;
 #  3. a silent uninstall: files, shortcut, uninstall key, start-up value and both verbs gone,
-#     settings.ini kept; a start-up value that starts another copy stays;
+#     settings.ini kept; a start-up value that starts another copy stays; a job for the next
+#     sign-in loses its RunOnce value and its job file, another program's RunOnce value stays;
 #  4. an uninstall with /PURGE: the settings folder goes too;
 #  5. an upgrade over a running installation: the program is asked to end, ends by itself and
 #     saves its settings; the settings written before survive;
@@ -73,6 +74,8 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tamberlo
 run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 file_verb='HKCU\Software\Classes\*\shell\Tamberlock\command'
 folder_verb='HKCU\Software\Classes\Folder\shell\Tamberlock\command'
+drive_verb='HKCU\Software\Classes\Drive\shell\Tamberlock\command'
+bin_verb='HKCU\Software\Classes\CLSID\{645FF040-5081-101B-9F08-00AA002F954E}\shell\Tamberlock\command'
 program='C:\Program Files\Tamberlock\Tamberlock.exe'
 uninstaller='C:\Program Files\Tamberlock\uninstall.exe'
 files_gone() { [ ! -e "$install_dir" ]; }
@@ -103,6 +106,19 @@ check "start-up value written by the program" wait_for 30 run_written
 check "start-up value starts the installed copy" test "$(regvalue "$run_key" Tamberlock)" = "\"$program\" /start"
 check "file verb written" regkey "$file_verb"
 check "folder verb written" regkey "$folder_verb"
+check "drive verb written" regkey "$drive_verb"
+check "Recycle Bin verb written" regkey "$bin_verb"
+check "file verb offered for any number of items" test "$(regvalue 'HKCU\Software\Classes\*\shell\Tamberlock' MultiSelectModel)" = Player
+# A job for the next sign-in, scheduled through the installed console program.
+runonce_key='HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce'
+pending_values() { "$WINE" reg query "$runonce_key" > "$out" 2>/dev/null; tr -d '\r' < "$out" | grep -c '^ *Tamberlock pending '; }
+pending_jobs() { compgen -G "$user_dir/Tamberlock/pending/*.job" > /dev/null; }
+pending_target="$WINEPREFIX/drive_c/users/Public/pending target.txt"
+echo secret > "$pending_target"
+"$WINE" 'C:\Program Files\Tamberlock\tamberlock-cli.exe' shred --at-next-sign-in --yes 'C:\users\Public\pending target.txt' > "$out" 2>&1
+check "a job for the next sign-in is registered" test "$(pending_values)" = 1
+check "its job file is written" pending_jobs
+"$WINE" reg add "$runonce_key" /v OtherProgram /d 'C:\other.exe' /f > "$out" 2>&1
 # Only the program's own saving as it ends can put a [Form1] section back.
 mkdir -p "$(dirname "$settings")"
 printf '[Options]\r\nCheckBox4=1\r\n' > "$settings"
@@ -117,7 +133,14 @@ check "uninstall key removed" bash -c "! \"$WINE\" reg query '$uninstall_key' > 
 check "start-up value removed" test -z "$(regvalue "$run_key" Tamberlock)"
 check "file verb removed" bash -c "! \"$WINE\" reg query 'HKCU\\Software\\Classes\\*\\shell\\Tamberlock' > '$out' 2>&1"
 check "folder verb removed" bash -c "! \"$WINE\" reg query 'HKCU\\Software\\Classes\\Folder\\shell\\Tamberlock' > '$out' 2>&1"
+check "drive verb removed" bash -c "! \"$WINE\" reg query 'HKCU\\Software\\Classes\\Drive\\shell\\Tamberlock' > '$out' 2>&1"
+check "Recycle Bin verb removed" bash -c "! \"$WINE\" reg query 'HKCU\\Software\\Classes\\CLSID\\{645FF040-5081-101B-9F08-00AA002F954E}\\shell\\Tamberlock' > '$out' 2>&1"
 check "settings.ini kept" test -f "$settings"
+check "the pending job's RunOnce value removed" test "$(pending_values)" = 0
+check "the pending job file removed" bash -c "! compgen -G '$user_dir/Tamberlock/pending/*.job'"
+check "another program's RunOnce value kept" test "$(regvalue "$runonce_key" OtherProgram)" = 'C:\other.exe'
+check "the job's target left alone" test -f "$pending_target"
+"$WINE" reg delete "$runonce_key" /v OtherProgram /f > "$out" 2>&1
 
 # A start-up value of another copy is not this installation's to remove.
 "$WINE" "$setup" /S

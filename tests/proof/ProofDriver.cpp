@@ -1,9 +1,11 @@
 // Drives the proofs on a real file system:
 //   proof_driver shred <path>...        starts Tamberlock.exe with the paths and answers "&Yes"
 //   proof_driver wipe <letter> [gutmann] wipes the drive's free space with the program's engine
+//   proof_driver sid                     prints the user's SID (the Recycle Bin's folder name)
 //   proof_driver restart                 starts Tamberlock.exe, waits for its window and prints
 //                                        the status bar
 // Exit code 0 when the step did what it should.
+#include "engine/RecycleBin.h"
 #include "engine/Shredder.h"
 #include "fsutil/Handles.h"
 
@@ -107,5 +109,10 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"shred" && argc >= 3) return Shred(std::vector<std::wstring>(argv + 2, argv + argc));
   if (mode == L"wipe" && argc >= 3) return Wipe(argv[2][0], argc >= 4 ? argv[3] : L"");
   if (mode == L"restart") return Restart();
+  if (mode == L"sid") {  // the user's SID as the program finds it, for planting a Recycle Bin
+    const std::wstring sid = recyclebin::CurrentUserSid();
+    std::printf("%ls\n", sid.c_str());
+    return sid.empty() ? 6 : 0;
+  }
   return 1;
 }

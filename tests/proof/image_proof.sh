@@ -6,7 +6,10 @@
 #  2. large and small files deleted the ordinary way leave no copy of their content once the
 #     drive's free space has been wiped;
 #  3. a free-space wipe killed halfway leaves no work folder once the program has started
-#     again, and a folder of that name holding someone else's file is left alone.
+#     again, and a folder of that name holding someone else's file is left alone;
+#  4. 21 secret names in one folder (short, long, Unicode, a tree three levels deep) leave no
+#     copy and no entry the sleuthkit's fls lists, after tamberlock-cli shred, and
+#  5. after an ordinary deletion and tamberlock-cli wipe-free.
 # Usage: image_proof.sh <prefix> <bin dir> <proof dir> <kind> <drive letter>
 # Exit 77 (skipped) when the image is not mounted (no FUSE, no loop devices, not root).
 set -uo pipefail
@@ -16,6 +19,7 @@ proofroot=${3:?proof dir}
 kind=${4:?kind}
 letter=${5:?drive letter}
 source "$(dirname "$0")/images.sh"
+source "$(dirname "$0")/names.sh"
 dir="$proofroot/$kind"
 img="$dir/disk.img"
 mnt="$dir/mnt"
@@ -131,5 +135,48 @@ check "the restart removed it" [ "$after_restart" -eq 0 ]
 check "someone else's folder stays" [ -f "$mnt/~Tamberlock99999.tmp/notes.txt" ]
 rm -rf "$mnt/~Tamberlock99999.tmp"
 fi
+# 4. The names scene, shredded through the console program.
+names="$dir/names.txt"
+mounted
+names_plant "$mnt" "$names"
+scan eval 'n1=($(names_count "$img" "$names"))'
+"$WINE" "$bindir/tamberlock-cli.exe" shred --yes "$drive\\$NAMES_TOP" > "$dir/names-shred.log" 2>&1 ||
+  { echo "tamberlock-cli shred failed: $(tail -n2 "$dir/names-shred.log")"; fail=1; }
+scan eval 'names_count "$img" "$names" > "$dir/names-shred.txt"; n2=($(head -n1 "$dir/names-shred.txt"))'
+echo "$kind names shred: $(wc -l < "$names") names; with a raw copy ${n1[0]} -> ${n2[0]} (copies ${n1[1]} -> ${n2[1]}); fls lists ${n1[2]} -> ${n2[2]}" | tee -a "$results"
+tail -n +2 "$dir/names-shred.txt" | sed "s/^/  /" | tee -a "$results"
+check "20 or more names were on the image" [ "$(wc -l < "$names")" -ge 20 -a "${n1[0]}" -eq "$(wc -l < "$names")" ]
+check "the sleuthkit read the image" [ "${n2[2]}" -ge 0 ]
+# On ext2 the shred still leaves one copy of each name (see the README): counted, not promised.
+if [ "$kind" != ext2 ]; then
+  check "no name left after shred" [ "${n2[0]}" -eq 0 -a "${n2[2]}" -eq 0 ]
+fi
+check "the folder is gone" [ ! -e "$mnt/$NAMES_TOP" ]
+
+if [[ $steps == *" wipe "* ]]; then
+# 5. The names scene deleted the ordinary way from a folder that stays (its free slots keep the
+# names), then the free space wiped.
+mounted
+names_plant "$mnt" "$names"
+rm -rf "${mnt:?}/$NAMES_TOP"/*
+echo "kept" > "$mnt/$NAMES_TOP/kept.txt"
+grep -vxF "$NAMES_TOP" "$names" > "$dir/names-deleted.txt"; names="$dir/names-deleted.txt"
+scan eval 'n1=($(names_count "$img" "$names"))'
+start=$(date +%s%N)
+"$WINE" "$bindir/tamberlock-cli.exe" wipe-free --yes "$drive" > "$dir/names-wipe.log" 2>&1 ||
+  { echo "tamberlock-cli wipe-free failed: $(tail -n2 "$dir/names-wipe.log")"; fail=1; }
+seconds=$(( ($(date +%s%N) - start) / 1000000 ))
+scan eval 'names_count "$img" "$names" > "$dir/names-wipe.txt"; n2=($(head -n1 "$dir/names-wipe.txt"))'
+echo "$kind names wipe: $(wc -l < "$names") names; with a raw copy ${n1[0]} -> ${n2[0]} (copies ${n1[1]} -> ${n2[1]}); fls lists ${n1[2]} -> ${n2[2]}; wipe took ${seconds} ms" | tee -a "$results"
+tail -n +2 "$dir/names-wipe.txt" | sed "s/^/  /" | tee -a "$results"
+check "the deleted names were on the image" [ "${n1[0]}" -gt 0 ]
+check "no name left after the wipe" [ "${n2[0]}" -eq 0 -a "${n2[2]}" -eq 0 ]
+check "the folder and its live file stay" [ "$(cat "$mnt/$NAMES_TOP/kept.txt")" = kept ]
+rm -rf "${mnt:?}/$NAMES_TOP"
+fi
+
+# 4. The Recycle Bin (recycle_bin_proof.sh).
+source "$(dirname "$0")/recycle_bin_proof.sh"
+
 [[ $steps == *" wipe "* ]] || echo "$kind: no free-space proofs (see images.sh)" | tee -a "$results"
 exit $fail
