@@ -139,9 +139,13 @@ int wmain(int argc, wchar_t** argv) {
     BareFill(letter, fileSize);
     times.push_back(Seconds() - t);
   };
+  // FREESPACEBENCH_FIRST=bare starts the first round with the bare fill instead of the wipe:
+  // whatever the first fill of a fresh volume pays then falls on the bare fill.
+  wchar_t first[16] = {};
+  const int shift = ::GetEnvironmentVariableW(L"FREESPACEBENCH_FIRST", first, 16) && _wcsicmp(first, L"bare") == 0 ? 1 : 0;
   for (int r = 0; r < rounds; ++r) {
     for (int k = 0; k < 3; ++k) {
-      switch ((r + k) % 3) {
+      switch ((r + k + shift) % 3) {
         case 0: runWipe(); break;
         case 1: runBare(bare, INT64_MAX); break;
         default: runBare(pieces, fillerSize); break;
