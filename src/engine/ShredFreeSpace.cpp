@@ -19,6 +19,7 @@ constexpr int64_t kRecordRoundRoom = 262144;
 // The smallest write a filler tries before it takes the volume as full: one sector.
 constexpr DWORD kSmallestFillerWrite = 512;
 constexpr uint32_t kWorkFolderNumbers = 10000;
+constexpr ULONGLONG kFillStatusIntervalMs = 250;
 
 // Bytes available to the caller on the drive, or -1.
 int64_t FreeBytes(wchar_t letter) {
@@ -149,6 +150,10 @@ TShredResult TShredder::WriteFillerFile(const std::wstring& fileName, const TFil
   }
   const auto& zeros = zeroBlock.zeros;
   int64_t written = 0;
+  // The drive's bar moves while a filler grows, a few times a second (a large filler takes
+  // a while, and a bar that stands still looks hung).
+  const int64_t doneBefore = progress ? progress->Done() : 0;
+  ULONGLONG shownAt = ::GetTickCount64();
   DWORD last = 1;
   DWORD blockSize = static_cast<DWORD>(zeros.size());
   while (written < size && last > 0) {
@@ -173,6 +178,11 @@ TShredResult TShredder::WriteFillerFile(const std::wstring& fileName, const TFil
     written += last;
     r.bytesOverwritten = written;
     CheckCancel(progress, nullptr);
+    if (progress && ::GetTickCount64() - shownAt >= kFillStatusIntervalMs) {
+      shownAt = ::GetTickCount64();
+      progress->SetDone(std::min(doneBefore + written, progress->Total()));
+      ShowFillStatus(*progress);
+    }
   }
   // The fillers must really take the space on the disk: data that never left the cache
   // overwrote nothing.
