@@ -34,9 +34,35 @@ void Hold(int ms) {
   }
 }
 
-HWND WaitForWindow(const std::wstring& prefix, bool dialogOnly = false) {
-  for (int i = 0; i < 600; ++i) {
-    if (HWND wnd = testsupport::FindOwnWindowStartingWith(prefix, dialogOnly ? L"#32770" : nullptr)) return wnd;
+// The process's own top-level window on screen whose caption starts with `prefix` (a window
+// kept hidden for its next use is not the one on screen).
+HWND FindShownWindow(const std::wstring& prefix, bool dialogOnly) {
+  struct Search {
+    const std::wstring* prefix;
+    bool dialogOnly;
+    HWND found;
+  } search{&prefix, dialogOnly, nullptr};
+  ::EnumWindows(
+      [](HWND wnd, LPARAM param) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(param);
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(wnd, &process);
+        if (process != ::GetCurrentProcessId() || !::IsWindowVisible(wnd)) return TRUE;
+        wchar_t text[256] = {}, cls[64] = {};
+        ::GetWindowTextW(wnd, text, 256);
+        ::GetClassNameW(wnd, cls, 64);
+        if (s.dialogOnly && std::wstring(cls) != L"#32770") return TRUE;
+        if (!std::wstring(text).starts_with(*s.prefix)) return TRUE;
+        s.found = wnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitForWindow(const std::wstring& prefix, bool dialogOnly = false, int timeoutMs = 30000) {
+  for (int waited = 0; waited < timeoutMs; waited += 50) {
+    if (HWND wnd = FindShownWindow(prefix, dialogOnly)) return wnd;
     ::Sleep(50);
   }
   return nullptr;
@@ -140,7 +166,7 @@ int wmain() {
   AnswerWhenShown(L"progress", L"Tamberlock (", [](HWND wnd) { ClickChild(wnd, L"&Cancel"); });
   std::thread([] {
     ::Sleep(2000);
-    if (HWND report = WaitForWindow(L"Report")) ::PostMessageW(report, WM_CLOSE, 0, 0);
+    if (HWND report = WaitForWindow(L"Report", false, 2000)) ::PostMessageW(report, WM_CLOSE, 0, 0);
   }).detach();
   MainWindow->startShredButton->Press();
   Hold(1500);
@@ -149,6 +175,7 @@ int wmain() {
   // offers to shred it at the next sign-in.
   Hold(3000);
   MainWindow->fileSecurityLevelList->SetItemIndex(0);
+  ::CreateDirectoryW(folder.c_str(), nullptr);  // the job above destroyed it
   const std::wstring held = folder + L"\\Letter to the lawyer.docx";
   HANDLE holder = ::CreateFileW(held.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD written = 0;
