@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <future>
 #include <memory>
 
 namespace {
@@ -98,6 +99,44 @@ DWORD CreateWorkFolder(wchar_t letter, TWorkFolder& work) {
 
 }  // namespace
 
+// Flushes a filler in the background while the next one is written: the disk takes the last
+// filler's data while the cache takes the next, where a flush waited for at once stalls the
+// writing (a fill in many flushed pieces ran a third slower than in one file). At most one flush
+// runs; it is waited for, and its failure taken, before the next starts and before anything
+// relies on the data being on the disk.
+class TFillerFlusher {
+ public:
+  explicit TFillerFlusher(const TShredder::TFlushFunction& flush) : FFlush(flush) {}
+  ~TFillerFlusher() { Wait(); }
+  TFillerFlusher(const TFillerFlusher&) = delete;
+  TFillerFlusher& operator=(const TFillerFlusher&) = delete;
+
+  // Waits for the flush before; only when that one brought its data to the disk does this one
+  // start. ERROR_SUCCESS, or the failure of the flush before.
+  DWORD Start(tk::UniqueKernelHandle handle, const std::wstring& path) {
+    if (const DWORD error = Wait()) return error;
+    FPath = path;
+    FRunning = std::async(std::launch::async, [this, h = std::move(handle)]() -> DWORD {
+      if (FFlush ? FFlush(h.Get()) : ::FlushFileBuffers(h.Get())) return ERROR_SUCCESS;
+      const DWORD error = ::GetLastError();
+      return error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;
+    });
+    return ERROR_SUCCESS;
+  }
+
+  // Waits for the running flush: ERROR_SUCCESS, or its failure (named by FailedPath).
+  DWORD Wait() {
+    if (!FRunning.valid()) return ERROR_SUCCESS;
+    return FRunning.get();
+  }
+  const std::wstring& FailedPath() const { return FPath; }
+
+ private:
+  const TShredder::TFlushFunction& FFlush;
+  std::future<DWORD> FRunning;
+  std::wstring FPath;
+};
+
 void TShredder::ShowFillStatus(TShredProgress& progress) {
   progress.SetStatusText(fsutil::SubstituteParams(
       fsutil::TranslateText(L"Filling free space: %1 of %2"),
@@ -133,7 +172,7 @@ bool TShredder::WipesFileRecordsOn(const std::wstring& fileSystem) const {
 }
 
 TShredResult TShredder::WriteFillerFile(const std::wstring& fileName, const TFillerBlock& zeroBlock, int64_t size,
-                                        TShredProgress* progress, bool append) {
+                                        TShredProgress* progress, bool append, TFillerFlusher* flusher) {
   TShredResult r;
   r.path = fileName;
   tk::UniqueKernelHandle h(::CreateFileW(fileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
@@ -186,8 +225,15 @@ TShredResult TShredder::WriteFillerFile(const std::wstring& fileName, const TFil
   }
   // The fillers must really take the space on the disk: data that never left the cache
   // overwrote nothing.
-  if (r.Destroyed() && !(FFillerFlush ? FFillerFlush(h.Get()) : ::FlushFileBuffers(h.Get())))
+  if (!r.Destroyed()) return r;
+  if (flusher) {
+    if (const DWORD error = flusher->Start(std::move(h), fileName)) {
+      r.path = flusher->FailedPath();
+      Fail(r, TShredStep::Flush, error);
+    }
+  } else if (!(FFillerFlush ? FFillerFlush(h.Get()) : ::FlushFileBuffers(h.Get()))) {
     Fail(r, TShredStep::Flush, ::GetLastError());
+  }
   return r;
 }
 
@@ -211,13 +257,18 @@ bool TShredder::RunFreeSpaceFillers(const std::wstring& workFolder, int64_t free
   // in place. Every free cluster still gets every pass, and is written once less.
   const int32_t passes = TotalPasses();
   TFillerBlock firstPass;
+  // One pass: nothing reopens a filler once it is written, so its flush may run on while the
+  // next is written. More passes overwrite each filler at once, and flush as they go.
+  TFillerFlusher flusher(FFillerFlush);
   auto create = [&](const std::wstring& name, int64_t size) {
     firstPass.zeros.assign(zero.zeros.size(), 0);
     if (passes >= 1 && !FillPassBlock(1, firstPass.zeros)) {
       Fail(result, TShredStep::PassData, ERROR_SUCCESS);
       return false;
     }
-    const TShredResult filler = WriteFillerFile(name, firstPass, size, &progress);
+    const bool last = size == INT64_MAX;
+    const TShredResult filler =
+        WriteFillerFile(name, firstPass, size, &progress, false, passes <= 1 && !last ? &flusher : nullptr);
     result.bytesOverwritten += filler.bytesOverwritten;
     TakeFailure(result, filler);
     if (!filler.Destroyed()) return false;
@@ -236,6 +287,14 @@ bool TShredder::RunFreeSpaceFillers(const std::wstring& workFolder, int64_t free
   }
   // The last filler takes all the space that is left: it grows until the volume refuses
   // more, since space the caller is not shown (reserved blocks, quotas) may hold old data too.
+  // Every filler before is on the disk before the last one takes what is left.
+  if (const DWORD error = flusher.Wait()) {
+    TShredResult failed;
+    failed.path = flusher.FailedPath();
+    Fail(failed, TShredStep::Flush, error);
+    TakeFailure(result, failed);
+    return false;
+  }
   const std::wstring last = FillerFileName(workFolder, n + 1);
   if (!create(last, INT64_MAX) || !OverwriteFiller(last, result)) return false;
   CheckCancel(&progress, nullptr);

@@ -25,6 +25,8 @@ struct TLeftoverReport {
   std::vector<std::wstring> inUse;      // work folders of wipes still running (any process)
 };
 
+class TFillerFlusher;
+
 class TShredder : public tk::TComponent {
  public:
   explicit TShredder(tk::TComponent* AOwner = nullptr);
@@ -222,8 +224,10 @@ class TShredder : public tk::TComponent {
   // Writes a filler of `size` bytes (or until the volume refuses more), or with `append` adds
   // to the end of an existing one, and flushes it. The result's bytes are those written; a
   // failure names its step (Create, Write, Flush). A cancel raises.
+  // With a flusher the flush runs in the background; its failure shows with the next filler.
   TShredResult WriteFillerFile(const std::wstring& fileName, const TFillerBlock& zeroBlock,
-                                int64_t size, TShredProgress* progress, bool append = false);
+                                int64_t size, TShredProgress* progress, bool append = false,
+                                TFillerFlusher* flusher = nullptr);
   TShredResult OverwriteSlacksInTree(const std::wstring& root, TShredProgress* progress);
   static int CountFilesUnder(const std::wstring& root);
   static wchar_t DeviceDriveLetter(const std::wstring& devicePath);
