@@ -208,7 +208,7 @@ bool DeviceSize(const std::wstring& path, int64_t& size) {
 TShredOutcome TShredder::OverwriteTarget(const std::wstring& path, bool segmentOnly, bool silent,
                                          TShredProgress* outerProgress, bool keepFile, int32_t firstPass) {
   TFixedSettings fixed{*this};
-  return OverwriteTarget(TTargetPath{path, path, INVALID_FILE_ATTRIBUTES}, segmentOnly, silent, outerProgress, keepFile,
+  return OverwriteTarget(TTargetPath{.shown = path, .io = path}, segmentOnly, silent, outerProgress, keepFile,
                          firstPass)
       .outcome;
 }
@@ -457,7 +457,7 @@ std::wstring LongObscureNameIn(const std::wstring& folder, const std::wstring& s
 }  // namespace
 
 TShredOutcome TShredder::ObscureAndDelete(const std::wstring& path) {
-  return ObscureAndDelete(TTargetPath{path, path, INVALID_FILE_ATTRIBUTES});
+  return ObscureAndDelete(TTargetPath{.shown = path, .io = path});
 }
 
 TShredder::TObscuredName TShredder::ObscureName(const TTargetPath& target) {
@@ -611,7 +611,7 @@ TShredStep TShredder::RemoveEmptyFolder(const std::wstring& folder, DWORD& error
   if (attr != INVALID_FILE_ATTRIBUTES && (attr & kAttrRoHiddenSystem))
     ::SetFileAttributesW(folder.c_str(), attr & ~kAttrRoHiddenSystem);
   ScrubFolderBeforeRemoval(folder);
-  const TObscuredName obscured = ObscureName(TTargetPath{folder, folder, INVALID_FILE_ATTRIBUTES});
+  const TObscuredName obscured = ObscureName(TTargetPath{.shown = folder, .io = folder});
   if (::RemoveDirectoryW(obscured.path.c_str())) return TShredStep::None;
   error = ::GetLastError();
   if (obscured.path != folder) ::MoveFileW(obscured.path.c_str(), folder.c_str());

@@ -263,7 +263,7 @@ class TShredder : public tk::TComponent {
     // The attributes it had before the engine touched them; a survivor gets them back.
     DWORD original = INVALID_FILE_ATTRIBUTES;
     // The path as the user knows it, for the progress caption; `io` when empty.
-    std::wstring known;
+    std::wstring known = {};
   };
   // Holds the settings fixed from the outermost operation or job to its end.
   class TFixedSettings {

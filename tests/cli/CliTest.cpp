@@ -98,7 +98,6 @@ std::vector<std::map<std::string, std::string>> JsonLines(const std::string& tex
   return objects;
 }
 
-std::string Quoted(const std::wstring& path) { return "\"" + Utf8(path) + "\""; }
 std::wstring Arg(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 TEST(Cli, UsageErrorsAreClearAndExitTwo) {
@@ -235,7 +234,9 @@ TEST(Cli, ALinkInATreeLeavesTheOutsideIntact) {
   // and the exit code says so.
   const bool treeLeft = Exists(root + L"\\tree");
   EXPECT_EQ(run.exitCode, treeLeft ? 1u : 0u) << run.err;
-  if (!RunningOnWine()) EXPECT_FALSE(treeLeft);
+  if (!RunningOnWine()) {
+    EXPECT_FALSE(treeLeft);
+  }
 }
 
 TEST(Cli, RefusesWithoutYesWhenNobodyCanAnswer) {

@@ -200,7 +200,9 @@ TEST_P(NamesStep, FollowsTheRecordRoundAndItsOwnOption) {
   EXPECT_EQ(names > 0, c.runs);
   EXPECT_EQ(std::count_if(changes.added.begin(), changes.added.end(), [](const std::wstring& n) { return n.size() == 250; }) >= 8,
             c.runs);
-  if (c.runs) EXPECT_EQ(log.texts.back(), L"Removing the filler files") << "the names come before the removal";
+  if (c.runs) {
+    EXPECT_EQ(log.texts.back(), L"Removing the filler files") << "the names come before the removal";
+  }
   EXPECT_EQ(ReadFileBytes(folder + L"\\kept.txt"), "kept");
   ::DeleteFileW((folder + L"\\kept.txt").c_str());
   ::RemoveDirectoryW(folder.c_str());

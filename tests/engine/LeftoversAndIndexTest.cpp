@@ -71,8 +71,9 @@ TEST(WipeLeftovers, OnlyTheWipesOwnFoldersAreRemoved) {
     EXPECT_EQ(Exists(path), !c.removed) << c.folder;
     EXPECT_EQ(removed.count(path), c.removed ? 1u : 0u) << c.folder;
     EXPECT_EQ(leftAlone.count(path), c.isWorkFolder && !c.removed ? 1u : 0u) << c.folder;
-    if (!c.removed)
+    if (!c.removed) {
       for (const wchar_t* f : c.files) EXPECT_TRUE(Exists(path + L"\\" + f)) << c.folder << L"\\" << f;
+    }
   }
   EXPECT_EQ(ReadFileBytes(root / L"~Tamberlock5.tmp"), "a file, not a folder");
   EXPECT_TRUE(engine.RemoveInterruptedWipeFolders({L"Q:\\", L""}).removed.empty()) << "no such drive";

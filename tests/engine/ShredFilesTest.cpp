@@ -416,7 +416,9 @@ TEST_F(ShredFiles, ALevelChangedMidwayChangesNothingThatRuns) {
     {
       std::unique_ptr<TShredJob> job = inJob ? std::make_unique<TShredJob>(engine) : nullptr;
       EXPECT_EQ(engine.DestroyFileOrDir(f, false, true, false), soCompleted);
-      if (inJob) EXPECT_EQ(engine.DestroyFileOrDir(g, false, true, false), soCompleted);
+      if (inJob) {
+        EXPECT_EQ(engine.DestroyFileOrDir(g, false, true, false), soCompleted);
+      }
     }
     const size_t expected = inJob ? 70 : 35;
     ASSERT_EQ(passes.size(), expected) << (inJob ? "in a job" : "alone");

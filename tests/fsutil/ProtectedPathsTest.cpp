@@ -76,8 +76,9 @@ TEST(ProtectedPathsOnThisSystem, TheSystemsFoldersAreRefusedAndTheirContentsAreN
   EXPECT_EQ(ProtectedPathReason(f.userProfile), kProfile);
   // Run from a host folder without a drive letter, Wine names the program by a path that is
   // not a full one; the table above covers the own folder then.
-  if (f.programFolder.size() > 3 && f.programFolder[1] == L':')
+  if (f.programFolder.size() > 3 && f.programFolder[1] == L':') {
     EXPECT_EQ(ProtectedPathReason(f.programFolder), kOwn) << f.programFolder;
+  }
   EXPECT_EQ(ProtectedPathReason(L"C:\\"), kRoot);
   wchar_t shortName[MAX_PATH] = {};
   ASSERT_GT(::GetShortPathNameW(f.programFiles[0].c_str(), shortName, MAX_PATH), 0u);
