@@ -1,7 +1,7 @@
 // Measures shredding many small files (1 KiB, one zero pass) as a job does it, against a bare
 // loop doing the same system calls per file (open, write, flush, three renames through names
 // like the engine's, truncate, set times, delete), alternating, and the job with its progress
-// window shown against silent.
+// window shown against silent, each round in another order.
 // Prints the median milliseconds per file and "ratio small-files <engine/bare>" and
 // "ratio small-files-window <shown/silent>" (throughput ratios, the median of the rounds').
 //   SmallFilesBench [files=300] [rounds=7] [folder=%TEMP%]
@@ -86,13 +86,20 @@ int wmain(int argc, wchar_t** argv) {
   engine.SetMethod(smZeros);
   TDialogProgress window;  // as the program gives its engine
   engine.SetProgress(&window);
-  // Each round runs all three back to back; the ratios are taken per round, so that a machine
-  // that slows down for a while slows down both sides of a ratio.
+  // Each round runs all three back to back, each round in another order, so that none of them
+  // always comes first or last; the ratios are taken per round, so that a machine that slows
+  // down for a while slows down both sides of a ratio.
   std::vector<double> bare, silent, shown, engineRatio, windowRatio;
   for (int r = 0; r < rounds; ++r) {
-    bare.push_back(Bare(MakeFiles(folder, count)));
-    silent.push_back(Engine(engine, MakeFiles(folder, count), true));
-    shown.push_back(Engine(engine, MakeFiles(folder, count), false));
+    double times[3] = {};
+    for (int k = 0; k < 3; ++k) {
+      const int which = (r + k) % 3;
+      const std::vector<std::wstring> files = MakeFiles(folder, count);
+      times[which] = which == 0 ? Bare(files) : Engine(engine, files, which == 1);
+    }
+    bare.push_back(times[0]);
+    silent.push_back(times[1]);
+    shown.push_back(times[2]);
     engineRatio.push_back(bare.back() / silent.back());
     windowRatio.push_back(silent.back() / shown.back());
   }

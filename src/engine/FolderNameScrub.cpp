@@ -12,8 +12,9 @@ constexpr int64_t kIndexBlockBytes = 4096;
 constexpr size_t kLongObscureLength = 249;
 constexpr int kMinLongEntries = 8;
 constexpr int kMaxEntries = 4096;
-// Gaps between live entries: a few of each fitting length per block of removed names.
+// Gaps between live entries: one of each fitting length per gap, within these bounds.
 constexpr int kMinFillEntries = 1;
+constexpr int kMaxFillEntries = 64;
 
 int64_t CeilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
@@ -32,8 +33,18 @@ int64_t EntryBytes(size_t nameLength) {
   return std::max({ntfs, fat, exfat});
 }
 
-int64_t RemovedNameBytes(size_t nameLength) {
-  return 2 * EntryBytes(nameLength) + EntryBytes(kLongObscureLength) + EntryBytes(1);
+int64_t RenameChainBytes(size_t nameLength) {
+  return EntryBytes(nameLength) + EntryBytes(kLongObscureLength) + EntryBytes(1);
+}
+
+void TRemovedNames::Add(size_t nameLength) {
+  FOwnBytes += EntryBytes(nameLength);
+  FLargestChainBytes = std::max(FLargestChainBytes, RenameChainBytes(nameLength));
+  ++FCount;
+}
+
+int64_t TRemovedNames::Bytes() const {
+  return FOwnBytes + std::min(FCount, kChainAllowance) * FLargestChainBytes;
 }
 
 std::vector<size_t> GapFillLengths(size_t longest) {
@@ -47,16 +58,19 @@ std::vector<size_t> GapFillLengths(size_t longest) {
   return lengths;
 }
 
-TScrubPlan PlanFolderScrub(int64_t liveBytes, int64_t removedBytes, size_t longLength) {
+TScrubPlan PlanFolderScrub(int64_t liveBytes, int64_t liveEntries, int64_t removedBytes, size_t longLength) {
   TScrubPlan plan;
   liveBytes = std::max<int64_t>(liveBytes, 0);
   removedBytes = std::max<int64_t>(removedBytes, 0);
+  const int64_t gaps = std::max<int64_t>(liveEntries, 0) + 1;
   const int64_t blocks = CeilDiv(2 * (liveBytes + removedBytes), kIndexBlockBytes);
   plan.longEntries =
       static_cast<int>(std::clamp<int64_t>(std::max(kMinLongEntries * blocks, CeilDiv(removedBytes, EntryBytes(longLength))),
                                            kMinLongEntries, kMaxEntries));
-  plan.fillEntries = static_cast<int>(std::clamp<int64_t>(CeilDiv(removedBytes, kIndexBlockBytes), kMinFillEntries, 64));
-  plan.shortEntries = static_cast<int>(std::clamp<int64_t>(CeilDiv(removedBytes, kSlotBytes), 0, kMaxEntries));
+  plan.fillEntries = static_cast<int>(
+      std::clamp<int64_t>(std::min(CeilDiv(removedBytes, kIndexBlockBytes), gaps), kMinFillEntries, kMaxFillEntries));
+  plan.shortEntries =
+      static_cast<int>(std::clamp<int64_t>(std::min(CeilDiv(removedBytes, kSlotBytes), gaps), 0, kMaxEntries));
   return plan;
 }
 

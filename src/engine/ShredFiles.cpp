@@ -422,17 +422,22 @@ int64_t TShredder::VerifyLastPass(const std::wstring& path, bool device, uint64_
 
 // --- ObscureAndDelete -----------------------------------------------------------------------
 
-std::wstring TShredder::RandomizeFileName(const std::wstring& folder, const std::wstring& name) {
+std::wstring TShredder::RandomizedName(const std::wstring& name) {
   std::wstring candidate = name;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    bool dotMet = false;
-    for (size_t i = candidate.size(); i-- > 0;) {
-      if (!dotMet && candidate[i] == L'.') {
-        dotMet = true;
-        continue;
-      }
-      candidate[i] = static_cast<wchar_t>(L'A' + shredrandom::Draw(26));
+  bool dotMet = false;
+  for (size_t i = candidate.size(); i-- > 0;) {
+    if (!dotMet && candidate[i] == L'.') {
+      dotMet = true;
+      continue;
     }
+    candidate[i] = static_cast<wchar_t>(L'A' + shredrandom::Draw(26));
+  }
+  return candidate;
+}
+
+std::wstring TShredder::RandomizeFileName(const std::wstring& folder, const std::wstring& name) {
+  for (int attempt = 0; attempt < kRandomNameAttempts; ++attempt) {
+    std::wstring candidate = RandomizedName(name);
     if (!FileExistsNotDir(folder + candidate)) return candidate;
   }
   return {};
@@ -497,18 +502,16 @@ TShredStep TShredder::RemoveOverwrittenFile(const TTargetPath& target, shredfile
     // Every step goes through the handle the passes were written through: whatever happens to
     // the names around it, only this file is renamed and deleted.
     const HANDLE h = open.handle.Get();
-    const std::wstring folder = FolderPart(target.io);
     const size_t cut = finalPath.find_last_of(L'\\');
     const std::wstring finalFolder = finalPath.substr(0, cut);
     const std::wstring ownName = finalPath.substr(cut + 1);
-    const std::wstring newName = RandomizeFileName(folder, NamePart(target.shown));
-    if (!newName.empty()) shredfile::RenameOpenFile(h, finalFolder, newName);
+    // A name that is taken makes its rename fail, and the next candidate is tried: no look
+    // before each rename, which costs as much as the rename itself.
+    for (int attempt = 0; attempt < kRandomNameAttempts; ++attempt)
+      if (shredfile::RenameOpenFile(h, finalFolder, RandomizedName(NamePart(target.shown)))) break;
     shredfile::RenameOpenFile(h, finalFolder, LongObscureNamePart(FolderPart(target.shown)));
-    for (wchar_t letter = L'a'; letter <= L'z'; ++letter) {
-      if (FileExistsNotDir(folder + letter + L".")) continue;
-      shredfile::RenameOpenFile(h, finalFolder, std::wstring(1, letter));
-      break;
-    }
+    for (wchar_t letter = L'a'; letter <= L'z'; ++letter)
+      if (shredfile::RenameOpenFile(h, finalFolder, std::wstring(1, letter))) break;
     if (SeekTo(h, 0)) ::SetEndOfFile(h);
     fsutil::SetFileTimesFromDosDateTime(h, kDos1980);
     if (shredfile::DeleteOpenFile(h)) {

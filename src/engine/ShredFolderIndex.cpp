@@ -16,17 +16,22 @@ namespace {
 
 constexpr size_t kScrubNameLength = 250;
 
-// Bytes the folder's live entries take, roughly.
-int64_t LiveEntryBytes(const std::wstring& folder) {
+struct TLiveEntries {
+  int64_t count = 0;
+  int64_t bytes = 0;  // roughly
+};
+
+TLiveEntries ListLiveEntries(const std::wstring& folder) {
   WIN32_FIND_DATAW data{};
   tk::UniqueFindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &data));
-  int64_t bytes = 0;
-  if (!find) return bytes;
+  TLiveEntries live;
+  if (!find) return live;
   do {
-    const size_t length = wcslen(data.cFileName);
-    if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) bytes += namescrub::EntryBytes(length);
+    if (wcscmp(data.cFileName, L".") == 0 || wcscmp(data.cFileName, L"..") == 0) continue;
+    ++live.count;
+    live.bytes += namescrub::EntryBytes(wcslen(data.cFileName));
   } while (::FindNextFileW(find.Get(), &data));
-  return bytes;
+  return live;
 }
 
 }  // namespace
@@ -52,15 +57,16 @@ void TShredder::ScrubFolderIndex(const std::wstring& folderPath) {
   std::wstring folder = folderPath;
   if (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
   int64_t removed = 0;
-  if (auto it = FRemovedNameBytes.find(folder); it != FRemovedNameBytes.end()) {
-    removed = it->second;
-    FRemovedNameBytes.erase(it);
+  if (auto it = FRemovedNames.find(folder); it != FRemovedNames.end()) {
+    removed = it->second.Bytes();
+    FRemovedNames.erase(it);
   }
   if (!IsScrubbableFolder(folder)) return;
   size_t length = 0;
   const std::wstring base = ScrubBaseOf(folder, length);
   if (length < 8 || length > kScrubNameLength) return;
-  const namescrub::TScrubPlan plan = namescrub::PlanFolderScrub(LiveEntryBytes(folder), removed, length);
+  const TLiveEntries live = ListLiveEntries(folder);
+  const namescrub::TScrubPlan plan = namescrub::PlanFolderScrub(live.bytes, live.count, removed, length);
   TScrubEntries entries(base);
   // A length the folder refuses (a FAT driver that will not spread one entry over more than
   // one more cluster, say) leaves the shorter ones to do the work.
@@ -74,7 +80,7 @@ void TShredder::RecordRemovedName(const std::wstring& path) {
   if (pos == std::wstring::npos) return;
   std::wstring folder = path.substr(0, pos + 1);
   if (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
-  FRemovedNameBytes[folder] += namescrub::RemovedNameBytes(path.size() - pos - 1);
+  FRemovedNames[folder].Add(path.size() - pos - 1);
 }
 
 void TShredder::NoteRemovedName(const std::wstring& path) {
@@ -100,5 +106,5 @@ void TShredder::ScrubPendingFolderIndexes() {
   const std::set<std::wstring> folders = std::move(FFoldersToScrub);
   FFoldersToScrub.clear();
   for (const std::wstring& folder : folders) ScrubFolderIndex(folder);
-  FRemovedNameBytes.clear();
+  FRemovedNames.clear();
 }

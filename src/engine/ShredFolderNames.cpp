@@ -115,7 +115,7 @@ void TShredder::FillFolderNames(const std::wstring& folder) {
   const tk::UniqueKernelHandle h = OpenFolder(folder);
   if (!h || (folder.size() > 3 && IsLinkOrReparse(h.Get()))) return;
   const int64_t live = ListFolder(h.Get()).liveBytes;
-  const namescrub::TScrubPlan plan = namescrub::PlanFolderScrub(live, 0, length);
+  const namescrub::TScrubPlan plan = namescrub::PlanFolderScrub(live, 0, 0, length);
   // Longest first: each length takes the gaps it still fits, until the folder refuses it (the
   // volume is full) or the folder's budget is spent.
   int64_t budget = kFolderBudgetBytes + 2 * live;

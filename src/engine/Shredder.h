@@ -1,6 +1,7 @@
 // TShredder: the shredding engine component: its settings, events and pass data.
 #pragma once
 
+#include "engine/FolderNameScrub.h"
 #include "engine/ShredOpenFile.h"
 #include "engine/ShredResult.h"
 #include "engine/ShredTypes.h"
@@ -206,6 +207,9 @@ class TShredder : public tk::TComponent {
   // A random name of the same length (only the last dot survives), free in folder; empty when
   // five candidates in a row name existing files.
   std::wstring RandomizeFileName(const std::wstring& folder, const std::wstring& name);
+  static constexpr int kRandomNameAttempts = 5;
+  // One random name of the same length as `name`, only its last dot kept.
+  static std::wstring RandomizedName(const std::wstring& name);
   static uint32_t QueryClusterSize(const std::wstring& path);
   // QueryClusterSize, asked once per drive within a job.
   uint32_t ClusterSizeOf(const std::wstring& path);
@@ -388,8 +392,8 @@ class TShredder : public tk::TComponent {
   int FDestroyNesting = 0;
   bool FDeferIndexScrubs = false;
   std::set<std::wstring> FFoldersToScrub;
-  // Bytes of names removed from each folder since it was last scrubbed.
-  std::map<std::wstring, int64_t> FRemovedNameBytes;
+  // The names removed from each folder since it was last scrubbed.
+  std::map<std::wstring, namescrub::TRemovedNames> FRemovedNames;
   bool FWipeFolderNames = true;
   bool FInJob = false;
   std::map<wchar_t, uint32_t> FJobClusterSizes;

@@ -60,10 +60,20 @@ TRun Cli(const std::wstring& args, const wchar_t* exe = L"tamberlock-cli.exe",
   std::wstring cmd = L"\"" + ProgramOnC(exe) + L"\" " + args;
   PROCESS_INFORMATION pi{};
   TRun run;
-  const BOOL started = ::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                                        nullptr, &si, &pi);
+  // A start the system refuses (seen once under Wine, with no error kept) is tried once more; a
+  // second refusal fails the test with its error in `err`.
+  BOOL started = FALSE;
+  DWORD startError = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < 2 && !started; ++attempt) {
+    if (attempt > 0) ::Sleep(200);
+    started = ::CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    if (!started) startError = ::GetLastError();
+  }
   for (const auto& [name, value] : env) ::SetEnvironmentVariableW(name.c_str(), nullptr);
-  if (!started) return run;
+  if (!started) {
+    run.err = "the program could not be started (error " + std::to_string(startError) + ")";
+    return run;
+  }
   ::CloseHandle(pi.hThread);
   ::WaitForSingleObject(pi.hProcess, 120000);
   ::GetExitCodeProcess(pi.hProcess, &run.exitCode);

@@ -81,46 +81,64 @@ TEST(GapFillLengths, OneLengthForEveryGapSize) {
 struct TPlanCase {
   const char* what;
   int64_t liveBytes;
+  int64_t liveEntries;
   int removedNames;
   size_t removedLength;
 };
 
 class ScrubPlan : public testing::TestWithParam<TPlanCase> {};
 
-// What a folder lost is covered twice over: by long names and by single slots; a folder's blocks
-// are about half full, so the long names fill each block of its index; never fewer than eight
-// and never more than the bound.
-TEST_P(ScrubPlan, CoversEveryRemovedByte) {
+// What a folder can still hold of the removed names is covered by long names, with room to
+// spare: a folder's blocks are about half full, so the long names fill each block of its index;
+// never fewer than eight and never more than the bound. Each gap between live entries gets a
+// name of every fitting length and a single slot. And the scrub follows the size of the folder,
+// not the number of names it lost: a folder a job emptied of thousands of files has one gap.
+TEST_P(ScrubPlan, CoversWhatTheFolderCanHoldAndNoMore) {
   const TPlanCase& c = GetParam();
-  const int64_t removed = c.removedNames * namescrub::RemovedNameBytes(c.removedLength);
-  const namescrub::TScrubPlan plan = namescrub::PlanFolderScrub(c.liveBytes, removed, 250);
+  namescrub::TRemovedNames removedNames;
+  for (int i = 0; i < c.removedNames; ++i) removedNames.Add(c.removedLength);
+  const int64_t removed = removedNames.Bytes();
+  const namescrub::TScrubPlan plan = namescrub::PlanFolderScrub(c.liveBytes, c.liveEntries, removed, 250);
   const int64_t longBytes = int64_t(plan.longEntries) * namescrub::EntryBytes(250);
+  const int64_t held = c.liveBytes + removed;
   EXPECT_GE(plan.longEntries, 8);
   EXPECT_LE(plan.longEntries, 4096);
   EXPECT_GE(longBytes, std::min<int64_t>(removed, 4096 * namescrub::EntryBytes(250)));
-  EXPECT_GE(int64_t(plan.shortEntries) * 32, std::min<int64_t>(removed, 4096 * 32));
-  EXPECT_GE(plan.fillEntries, 1);
   // Half-full blocks of 4 KiB hold about 2 KiB each: eight long entries per such block.
-  EXPECT_GE(plan.longEntries, std::min<int64_t>(8 * ((2 * (c.liveBytes + removed) + 4095) / 4096), 4096));
+  EXPECT_GE(plan.longEntries, std::min<int64_t>(8 * ((2 * held + 4095) / 4096), 4096));
+  EXPECT_LE(longBytes, std::max<int64_t>(3 * held, 0) + 8 * namescrub::EntryBytes(250)) << "no more than the folder";
+  const int64_t gaps = c.liveEntries + 1;
+  EXPECT_GE(plan.fillEntries, 1);
+  EXPECT_LE(plan.fillEntries, std::max<int64_t>(gaps, 1));
+  EXPECT_EQ(plan.shortEntries, c.removedNames == 0 ? 0 : std::min<int64_t>(gaps, (removed + 31) / 32));
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, ScrubPlan,
-                         testing::Values(TPlanCase{"empty", 0, 0, 0}, TPlanCase{"one short name", 0, 1, 8},
-                                         TPlanCase{"21 names, one 152 long", 2000, 21, 152},
-                                         TPlanCase{"a big live folder", 400000, 1, 20},
-                                         TPlanCase{"thousands removed", 0, 5000, 40}),
+                         testing::Values(TPlanCase{"empty", 0, 0, 0, 0}, TPlanCase{"one short name", 0, 0, 1, 8},
+                                         TPlanCase{"21 names, one 152 long", 2000, 12, 21, 152},
+                                         TPlanCase{"a big live folder", 400000, 3000, 1, 20},
+                                         TPlanCase{"thousands removed, folder emptied", 0, 0, 5000, 40},
+                                         TPlanCase{"thousands removed among thousands kept", 300000, 2500, 5000, 12}),
                          [](const testing::TestParamInfo<TPlanCase>& info) {
                            std::string name = info.param.what;
                            for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                            return name;
                          });
 
-// A removed name takes its own entry and the three the removal passed it through; the long one
-// takes the most.
-TEST(RemovedNameBytes, CountsTheRenameChain) {
-  EXPECT_EQ(namescrub::RemovedNameBytes(1), 3 * namescrub::EntryBytes(1) + namescrub::EntryBytes(249));
-  EXPECT_GT(namescrub::RemovedNameBytes(152), namescrub::RemovedNameBytes(20));
-  EXPECT_EQ(namescrub::EntryBytes(250), 21 * 32) << "FAT: 20 long-name slots and the short entry";
+// The removed names were all in the folder at once; the names each removal passed a file through
+// (as long, 249 characters, one) were there one file at a time, so only a few chains count.
+TEST(RemovedNames, CountEachNameAndOnlyAFewRenameChains) {
+  using namescrub::EntryBytes;
+  namescrub::TRemovedNames one;
+  one.Add(1);
+  EXPECT_EQ(one.Bytes(), 3 * EntryBytes(1) + EntryBytes(249));
+  namescrub::TRemovedNames many;
+  for (int i = 0; i < 5000; ++i) many.Add(40);
+  many.Add(152);
+  EXPECT_EQ(many.Bytes(), 5000 * EntryBytes(40) + EntryBytes(152) +
+                              namescrub::TRemovedNames::kChainAllowance * namescrub::RenameChainBytes(152))
+      << "the largest chain, a few times";
+  EXPECT_EQ(EntryBytes(250), 21 * 32) << "FAT: 20 long-name slots and the short entry";
 }
 
 // Every folder of a shredded tree is filled with meaningless names before it goes, with long
@@ -144,7 +162,34 @@ TEST(FolderNames, EachFolderOfATreeIsScrubbedBeforeItGoes) {
   // Two folders, each with at least eight long names (the tree's own long rename is 249).
   EXPECT_GE(lengths[250], 16) << "long names in both folders";
   EXPECT_GE(lengths[13], 2) << "names of two FAT slots";
-  EXPECT_GE(lengths[12], 5 * 4) << "8.3 names for every slot the five removed files took";
+  EXPECT_GE(lengths[12], 2) << "an 8.3 name for the gap of each folder";
+}
+
+// A job that empties a folder of many small files scrubs it once, by what the folder held: the
+// names the removals passed each file through were there one at a time and leave no gaps in a
+// folder with nothing left in it.
+TEST(FolderNames, AJobOfManyFilesScrubsByTheFolderNotByTheFile) {
+  tk::Application().Initialize();
+  TempDir tmp;
+  const std::wstring folder = tmp / L"many";
+  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+  constexpr int kFiles = 200;
+  std::vector<std::wstring> files;
+  for (int i = 0; i < kFiles; ++i) {
+    files.push_back(folder + L"\\file-" + std::to_wstring(1000 + i) + L".txt");
+    MakeFile(files.back(), "small");
+  }
+  TShredder engine;
+  engine.SetMethod(smZeros);
+  const std::vector<std::wstring> made = NamesMadeBelow(tmp.Path(), [&] {
+    TShredJob job{engine};
+    for (const std::wstring& f : files) EXPECT_EQ(engine.DestroyFileOrDir(f, false, true, false), soCompleted);
+  });
+  for (const std::wstring& f : files) EXPECT_FALSE(Exists(f));
+  const auto longNames = std::count_if(made.begin(), made.end(), [](const std::wstring& n) { return n.size() == 250; });
+  // 200 names of 13 characters take about 20 KiB of index: a few long names per 4 KiB block.
+  EXPECT_GE(longNames, 8 * 5) << "long names for every block the names took";
+  EXPECT_LT(made.size(), size_t(2 * kFiles)) << "the scrub is sized by the folder, not once over for every file";
 }
 
 // The names step walks every folder by handle from the start, and a link to a folder (here a

@@ -237,6 +237,32 @@ TEST_F(ShredFiles, RandomNameGivesUpAfterFiveTakenCandidates) {
   EXPECT_EQ(engine.RandomizeFileName(tmp.Path() + L"\\", L"ab"), L"");
 }
 
+// The renames go through the file's handle and never replace what they meet: a taken random
+// name, a file called "a" or "b" and a folder called "c" all stay as they were, and the file
+// still goes.
+TEST_F(ShredFiles, RenamesNeverReplaceTheNamesTheyMeet) {
+  shredrandom::SetState(777);
+  std::vector<std::wstring> taken;
+  for (int k = 0; k < TShredder::kRandomNameAttempts; ++k) {
+    std::wstring name;
+    name += wchar_t(L'A' + shredrandom::Draw(26));
+    name += wchar_t(L'A' + shredrandom::Draw(26));
+    taken.push_back(tmp / (std::wstring(1, name[1]) + name[0]));  // drawn from the last character
+  }
+  taken.push_back(tmp / L"a");
+  taken.push_back(tmp / L"b");
+  for (const std::wstring& f : taken) MakeFile(f, "taken");
+  MakeDir(tmp / L"c");
+  const std::wstring target = tmp / L"ab";
+  MakeFile(target, "secret");
+  engine.SetMethod(smZeros);
+  shredrandom::SetState(777);
+  EXPECT_EQ(engine.DestroyFileOrDir(target, false, true, false), soCompleted);
+  EXPECT_FALSE(Exists(target));
+  for (const std::wstring& f : taken) EXPECT_EQ(ReadFileBytes(f), "taken") << std::string(f.begin(), f.end());
+  EXPECT_TRUE(::GetFileAttributesW((tmp / L"c").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 TEST_F(ShredFiles, LongNameIsCutTo259Characters) {
   EXPECT_EQ(TShredder::LongObscureName(L"C:\\x\\").size(), 5u + 249u);
   const std::wstring deep = L"C:\\" + std::wstring(20, 'd') + L"\\";
