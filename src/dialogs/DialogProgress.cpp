@@ -81,17 +81,19 @@ std::wstring TDialogProgress::FitTitleToWindow(const std::wstring& title) const 
 }
 
 void TDialogProgress::SetTitle(const std::wstring& text) {
-  const std::wstring title = FitTitleToWindow(text);
-  FPendingTitle = title;
+  FPendingTitle = text;
   FTitlePending = true;
   ShowTitleWhenDue(false);
 }
 
+// A caption is fitted to the title bar only when it is shown (measuring it takes a font, more
+// than a small file costs), and a hidden window's caption waits until the window comes up.
 void TDialogProgress::ShowTitleWhenDue(bool now) {
   if (!FTitlePending) return;
+  if (!now && !FDialog->Visible()) return;
   const ULONGLONG tick = ::GetTickCount64();
-  if (!now && FInJob && FDialog->Visible() && tick - FTitleShownAt < kTitleIntervalMs) return;
-  FDialog->SetTitle(FPendingTitle);
+  if (!now && FInJob && tick - FTitleShownAt < kTitleIntervalMs) return;
+  FDialog->SetTitle(FitTitleToWindow(FPendingTitle));
   FTitlePending = false;
   FTitleShownAt = tick;
 }
