@@ -113,10 +113,6 @@ void AppendSurvivorLines(const TShredResult& r, const std::wstring& indent, std:
   for (const TShredResult& inner : r.survivors) AppendSurvivorLines(inner, indent + L"    ", text);
 }
 
-std::wstring CountedItems(size_t n, const wchar_t* one, const wchar_t* many) {
-  return std::to_wstring(n) + L" " + (n == 1 ? one : many);
-}
-
 using TTaskDialogIndirect = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
 // Yes or No, No the default, with a "Don't ask me again" box; the standard box where there is
@@ -182,8 +178,8 @@ std::wstring TMainWindow::ShredQuestion() const {
     paths.push_back(item->Caption());
   }
   std::wstring what;
-  if (files > 0) what = CountedItems(files, L"file", L"files");
-  if (folders > 0) what += (what.empty() ? L"" : L" and ") + CountedItems(folders, L"folder", L"folders");
+  if (files > 0) what = fsutil::CountOf(files, L"file", L"files");
+  if (folders > 0) what += (what.empty() ? L"" : L" and ") + fsutil::CountOf(folders, L"folder", L"folders");
   return fsutil::TranslateText(L"Destroy ") + what + L" (" + fsutil::FormatBytes(TotalSizeOf(paths)) + L")" +
          fsutil::TranslateText(L" with ") + SecurityLevelName(*fileSecurityLevelList, fileShredder->Method()) +
          fsutil::TranslateText(L"? This cannot be undone.");
@@ -358,10 +354,10 @@ void TMainWindow::FinishJob(const TJobOutcome& outcome, bool startJob) {
     std::wstring text = fsutil::TranslateText(L"The operation completed.");
     if (!outcome.survivors.empty()) {
       // What survived first: a balloon may cut its lines short.
-      text = CountedItems(outcome.survivors.size(), L"item was", L"items were") +
+      text = fsutil::CountOf(outcome.survivors.size(), L"item was", L"items were") +
              fsutil::TranslateText(L" not destroyed.");
       if (outcome.notReached > 0)
-        text += L" " + CountedItems(outcome.notReached, L"entry was", L"entries were") +
+        text += L" " + fsutil::CountOf(outcome.notReached, L"entry was", L"entries were") +
                 fsutil::TranslateText(L" not reached.");
       text += L"\r\n" + counts;
     }
@@ -380,7 +376,7 @@ void TMainWindow::ReportSurvivors(const TJobOutcome& outcome) {
   for (const TShredResult& r : outcome.survivors) AppendSurvivorLines(r, L"", text);
   if (outcome.notReached > 0)
     text += L"\r\n" + fsutil::TranslateText(L"The job was cancelled: ") +
-            CountedItems(outcome.notReached, L"entry was", L"entries were") +
+            fsutil::CountOf(outcome.notReached, L"entry was", L"entries were") +
             fsutil::TranslateText(L" not reached and stay in the list untouched.") + L"\r\n";
   dialogs::TReportDialog report;
   // Owned by the main window: it stays above it, and the window waits for it.

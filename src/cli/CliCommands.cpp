@@ -18,6 +18,11 @@
 
 namespace {
 
+// "3 files and 1 folder".
+std::wstring FilesAndFolders(int files, int folders) {
+  return fsutil::CountOf(files, L"file", L"files") + L" and " + fsutil::CountOf(folders, L"folder", L"folders");
+}
+
 struct TTarget {
   std::wstring path;  // as the engine gets it
   std::wstring kind;  // file, folder, link, drive
@@ -361,12 +366,12 @@ int Shred(const TCliOptions& o) {
       Report(o, t, t.error.empty() ? L"listed" : missing ? L"missing" : L"left alone", passes);
     }
     if (!o.json && !o.quiet)
-      WriteOut(L"Would destroy " + std::to_wstring(files) + L" files and " + std::to_wstring(folders) + L" folders (" +
+      WriteOut(L"Would destroy " + FilesAndFolders(files, folders) + L" (" +
                FormatBytes(bytes) + L"); nothing was touched.\n");
     return tally.survived ? kExitSurvivors : kExitDone;
   }
   int refusal = kExitDone;
-  if (!Confirm(o, L"Destroy " + std::to_wstring(files) + L" files and " + std::to_wstring(folders) + L" folders (" +
+  if (!Confirm(o, L"Destroy " + FilesAndFolders(files, folders) + L" (" +
                       FormatBytes(bytes) + L")?",
                refusal))
     return refusal;
@@ -574,7 +579,7 @@ int ScheduleShred(const TCliOptions& o) {
     job.paths.push_back(t.path);
     if (o.dryRun && !o.json && !o.quiet) WriteOut(t.path + L"\n");
   }
-  const std::wstring what = std::to_wstring(files) + L" files and " + std::to_wstring(folders) + L" folders (" +
+  const std::wstring what = FilesAndFolders(files, folders) + L" (" +
                             FormatBytes(bytes) + L")";
   if (job.paths.empty()) {
     WriteErr(L"tamberlock-cli: nothing was scheduled: no target can be destroyed\n");

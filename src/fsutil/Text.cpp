@@ -49,6 +49,10 @@ std::string ToUtf8(const std::wstring& text) {
   return out;
 }
 
+std::wstring CountOf(int64_t count, const wchar_t* one, const wchar_t* many) {
+  return std::to_wstring(count) + L" " + (count == 1 ? one : many);
+}
+
 std::wstring FormatBytes(int64_t bytes) {
   static const wchar_t* kUnits[] = {L"bytes", L"KB", L"MB", L"GB", L"TB"};
   if (bytes < 1024) return std::to_wstring(bytes) + L" bytes";

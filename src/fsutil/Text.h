@@ -37,6 +37,9 @@ std::string ToUtf8(const std::wstring& text);
 // "4.2 MB" for a byte count.
 std::wstring FormatBytes(int64_t bytes);
 
+// "1 file", "3 files": the count with the word that goes with it.
+std::wstring CountOf(int64_t count, const wchar_t* one, const wchar_t* many);
+
 // Every user-visible text passes through here; the hook for a translation layer.
 std::wstring TranslateText(const std::wstring& text);
 

@@ -134,7 +134,7 @@ TEST_F(NextSignIn, IsScheduledWithAShortCommandAndRunsOnceFromIt) {
   const std::vector<std::wstring> ids = RegisteredIds();
   ASSERT_EQ(ids.size(), 1u);
   const std::wstring id = ids[0];
-  EXPECT_NE(scheduled.out.find(L"Scheduled: 5 files and 1 folders"), std::wstring::npos) << scheduled.out;
+  EXPECT_NE(scheduled.out.find(L"Scheduled: 5 files and 1 folder"), std::wstring::npos) << scheduled.out;
   EXPECT_NE(scheduled.out.find(L"at your next sign-in"), std::wstring::npos) << scheduled.out;
   EXPECT_NE(scheduled.out.find(L"To cancel it: tamberlock-cli cancel-pending " + id), std::wstring::npos) << scheduled.out;
   for (const auto& p : paths) EXPECT_TRUE(Exists(p)) << "nothing is touched when the job is scheduled";
