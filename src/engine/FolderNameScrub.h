@@ -27,7 +27,6 @@ class TRemovedNames {
  public:
   static constexpr int kChainAllowance = 4;
   void Add(size_t nameLength);
-  int Count() const { return FCount; }
   int64_t Bytes() const;
 
  private:

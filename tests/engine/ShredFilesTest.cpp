@@ -257,6 +257,8 @@ TEST_F(ShredFiles, RenamesNeverReplaceTheNamesTheyMeet) {
   MakeFile(target, "secret");
   engine.SetMethod(smZeros);
   shredrandom::SetState(777);
+  ASSERT_EQ(engine.RandomizeFileName(tmp.Path() + L"\\", L"ab"), L"") << "every random name the shred will try is taken";
+  shredrandom::SetState(777);
   EXPECT_EQ(engine.DestroyFileOrDir(target, false, true, false), soCompleted);
   EXPECT_FALSE(Exists(target));
   for (const std::wstring& f : taken) EXPECT_EQ(ReadFileBytes(f), "taken") << std::string(f.begin(), f.end());
